@@ -1,0 +1,56 @@
+// Numbered connections to open text files: open, re-open, close, and the
+// reading and writing of lines through them.
+#ifndef CORVANE_FILES_CONNECTION_H_
+#define CORVANE_FILES_CONNECTION_H_
+
+#include <cstddef>
+#include <string_view>
+
+namespace corvane {
+
+enum class OpenStatus {
+  unknown,  // open an existing file unchanged, or create it empty
+  old,      // the file must exist
+};
+
+enum class Recovery { none, returned };
+
+// Opens `name` on connection `number`. Returns 0, or with Recovery::returned the
+// condition number of a failure; without recovery a failure ends the run.
+int open_connection(int number, std::string_view name, OpenStatus status, Recovery recovery);
+
+// The same with the open status given as a word ("old", "unknown"), matched
+// without regard to case and after trailing blanks are removed.
+int open_connection(int number, std::string_view name, std::string_view status_word, Recovery recovery);
+
+// Closes a connection; a number that is not connected is left alone. A failure ends the run.
+void close_connection(int number);
+
+// Closes every connection still connected and not in use by another thread.
+void close_all();
+
+enum class ReadResult { line, end_of_file };
+
+// Fills `field` (exactly `length` bytes) with the next line of the connection:
+// its first `length` bytes, then blanks. End of file is returned only with
+// Recovery::returned; without it the run ends with condition 24.
+ReadResult read_text_line(int number, char* field, std::size_t length, Recovery recovery);
+
+// The next line of the connection, whole, without its terminator; valid until
+// the next operation on the connection. End of file ends the run (condition 24).
+std::string_view read_whole_line(int number);
+
+// Writes one finished output line (terminator included) in a single host
+// write, then makes the first-write cut when one is pending. A read-only
+// connection ends the run with condition 47, a failed write or cut with 38.
+void write_record(int number, const char* bytes, std::size_t count);
+
+// The resolved name of a connection ("" when it has never been opened).
+std::string_view connection_name(int number);
+
+// Whether a connection is connected.
+bool is_connected(int number);
+
+}  // namespace corvane
+
+#endif  // CORVANE_FILES_CONNECTION_H_

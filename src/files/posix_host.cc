@@ -1,0 +1,97 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "files/host.h"
+
+namespace corvane {
+namespace {
+
+class PosixHost final : public Host {
+ public:
+  int open(const char* path, int flags, unsigned mode) override {
+    int fd;
+    do {
+      fd = ::open(path, flags, static_cast<mode_t>(mode));
+    } while (fd < 0 && errno == EINTR);
+    return fd < 0 ? -errno : fd;
+  }
+
+  int close(int fd) override {
+    // On Linux the descriptor is gone even when close reports EINTR.
+    if (::close(fd) != 0 && errno != EINTR) return errno;
+    return 0;
+  }
+
+  long read(int fd, char* into, std::size_t count) override {
+    ssize_t got;
+    do {
+      got = ::read(fd, into, count);
+    } while (got < 0 && errno == EINTR);
+    return got < 0 ? -errno : static_cast<long>(got);
+  }
+
+  long write(int fd, const char* from, std::size_t count) override {
+    ssize_t put;
+    do {
+      put = ::write(fd, from, count);
+    } while (put < 0 && errno == EINTR);
+    return put < 0 ? -errno : static_cast<long>(put);
+  }
+
+  int cut_here(int fd) override {
+    off_t here = ::lseek(fd, 0, SEEK_CUR);
+    if (here < 0) return errno;
+    if (::ftruncate(fd, here) != 0) return errno;
+    return 0;
+  }
+
+  int identify(int fd, FileIdentity* identity) override {
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return errno;
+    *identity = {st.st_dev, st.st_ino, S_ISREG(st.st_mode)};
+    return 0;
+  }
+
+  int identify_path(const char* path, FileIdentity* identity) override {
+    struct stat st;
+    if (::stat(path, &st) != 0) return errno;
+    *identity = {st.st_dev, st.st_ino, S_ISREG(st.st_mode)};
+    return 0;
+  }
+
+  int lock(int fd, bool exclusive) override {
+    struct flock whole = {};
+    whole.l_type = static_cast<short>(exclusive ? F_WRLCK : F_RDLCK);
+    whole.l_whence = SEEK_SET;
+    whole.l_start = 0;
+    whole.l_len = 0;
+    if (::fcntl(fd, F_OFD_SETLK, &whole) != 0) return errno;
+    return 0;
+  }
+
+  bool current_directory(char* into, std::size_t size) override {
+    return ::getcwd(into, size) != nullptr;
+  }
+
+  void* resize(void* block, std::size_t size) override { return std::realloc(block, size); }
+  void release(void* block) override { std::free(block); }
+};
+
+PosixHost posix_host;
+Host* current = &posix_host;
+
+}  // namespace
+
+Host& host() { return *current; }
+
+Host* set_host(Host* replacement) {
+  Host* previous = current;
+  current = replacement ? replacement : &posix_host;
+  return previous;
+}
+
+}  // namespace corvane
