@@ -29,6 +29,10 @@ void close_connection(int number);
 // Closes every connection still connected and not in use by another thread.
 void close_all();
 
+// The same at the end of the process: each connection stays held afterwards,
+// so no other thread can start an operation on it.
+void close_all_for_exit();
+
 enum class ReadResult { line, end_of_file };
 
 // Fills `field` (exactly `length` bytes) with the next line of the connection:

@@ -108,7 +108,7 @@ void fail_internal_read() { fatal(kConversionError, -5, "Internal Formatted Read
 
 void close_at_exit() {
   if (closing_started.exchange(true)) return;
-  close_all();
+  close_all_for_exit();
 }
 
 void end_run() {

@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fake_host.h"
+#include "files/connection.h"
+#include "temp_dir.h"
+
+namespace corvane {
+namespace {
+
+using testing::TempDir;
+
+// Every line a file gives with field length `n` and recovery, as field texts.
+std::vector<std::string> lines_of(const std::string& bytes, std::size_t n, std::size_t read_limit = 0) {
+  TempDir dir;
+  dir.write("in.p01", bytes);
+  FakeHost fake;
+  fake.read_limit = read_limit;
+  ScopedHost scoped(&fake);
+  EXPECT_EQ(open_connection(1, dir.file("in.p01"), OpenStatus::old, Recovery::returned), 0);
+  std::vector<std::string> lines;
+  std::string field(n, '?');
+  while (read_text_line(1, field.data(), n, Recovery::returned) == ReadResult::line) lines.push_back(field);
+  close_connection(1);
+  return lines;
+}
+
+std::string padded(std::string text, std::size_t n) {
+  text.resize(n, ' ');
+  return text;
+}
+
+struct LineCase {
+  const char* name;
+  std::string bytes;
+  std::vector<std::string> lines;  // before padding to the field length
+};
+
+TEST(LineReading, ByteSequencesGiveTheseLines) {
+  const std::string long_line(20000, 'x');
+  const std::vector<LineCase> cases = {
+      {"crlf and lf", "AB\r\nC\n", {"AB", "C"}},
+      {"empty file", "", {}},
+      {"last line without lf", "A\nlast", {"A", "last"}},
+      {"only the cr before lf is dropped", "A\r\r\n", {"A\r"}},
+      {"a cr inside stays", "A\rB\n", {"A\rB"}},
+      {"empty lines are lines", "\n\r\n\n", {"", "", ""}},
+      {"ctrl-z line ends the file", "A\n\x1a\nB\n", {"A"}},
+      {"ctrl-z cr lf ends the file", "A\n\x1a\r\nB\n", {"A"}},
+      {"lone ctrl-z at the very end", "A\n\x1a", {"A"}},
+      {"ctrl-z with another byte is a line", "\x1a\x1a\nB\n", {"\x1a\x1a", "B"}},
+      {"tab, nul and high bytes pass", std::string("a\tb\0c\xff\n", 7), {std::string("a\tb\0c\xff", 6)}},
+      {"long line cut at n, next line whole", std::string(120, 'L') + "\nnext\n",
+       {std::string(90, 'L'), "next"}},
+      {"20000-byte line without lf", long_line, {std::string(90, 'x')}},
+      {"20000-byte line then more", long_line + "\nB", {std::string(90, 'x'), "B"}},
+  };
+  for (const LineCase& c : cases) {
+    std::vector<std::string> expected;
+    for (const std::string& line : c.lines) expected.push_back(padded(line, 90));
+    EXPECT_EQ(lines_of(c.bytes, 90), expected) << c.name;
+  }
+}
+
+TEST(LineReading, LinesCrossingBlockBoundariesStayWhole) {
+  std::string bytes;
+  for (int k = 0; k < 3000; ++k) bytes += "line " + std::to_string(k) + "\r\n";
+  auto whole = lines_of(bytes, 90);
+  ASSERT_EQ(whole.size(), 3000u);
+  for (int k = 0; k < 3000; k += 1)
+    ASSERT_EQ(whole[static_cast<std::size_t>(k)], padded("line " + std::to_string(k), 90)) << k;
+}
+
+TEST(LineReading, FieldLengthHundredKeepsHundredBytes) {
+  std::string line(130, 'p');
+  auto lines = lines_of(line + "\n", 100);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], std::string(100, 'p'));
+}
+
+}  // namespace
+}  // namespace corvane

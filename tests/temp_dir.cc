@@ -1,0 +1,63 @@
+#include "temp_dir.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace corvane::testing {
+
+TempDir::TempDir() {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base && *base ? base : "/tmp") + "/corvane-test-XXXXXX";
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  chmod(pattern.c_str(), 0777);
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  // Read-only entries left by a test must not keep the tree behind.
+  for (auto& entry : std::filesystem::recursive_directory_iterator(path_, ignored))
+    std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+  std::filesystem::remove_all(path_, ignored);
+}
+
+void TempDir::write(std::string_view name, std::string_view bytes) const { write_file(file(name), bytes); }
+std::string TempDir::read(std::string_view name) const { return read_file(file(name)); }
+bool TempDir::exists(std::string_view name) const {
+  struct stat st;
+  return lstat(file(name).c_str(), &st) == 0;
+}
+
+void write_file(const std::string& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+ScopedCwd::ScopedCwd(const std::string& directory) {
+  char here[4096];
+  if (!getcwd(here, sizeof here)) throw std::runtime_error("getcwd failed");
+  previous_ = here;
+  if (chdir(directory.c_str()) != 0) throw std::runtime_error("chdir failed");
+}
+
+ScopedCwd::~ScopedCwd() {
+  if (chdir(previous_.c_str()) != 0) std::abort();
+}
+
+}  // namespace corvane::testing
