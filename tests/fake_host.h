@@ -15,6 +15,8 @@ class FakeHost : public Host {
 
   // errno values to return from the next matching call; 0 means pass through.
   int fail_open = 0;
+  // When nonzero, only this many opens fail with fail_open; later ones pass.
+  int fail_open_times = 0;
   int fail_close = 0;
   int fail_read = 0;
   int fail_write = 0;
@@ -26,12 +28,16 @@ class FakeHost : public Host {
   // When nonzero, reads are limited to this many bytes each.
   std::size_t read_limit = 0;
 
+  int opens_failed = 0;
   int writes = 0;
   int cuts = 0;
   int reads = 0;
 
   int open(const char* path, int flags, unsigned mode) override {
-    if (fail_open) return -fail_open;
+    if (fail_open && (fail_open_times == 0 || opens_failed < fail_open_times)) {
+      ++opens_failed;
+      return -fail_open;
+    }
     return real_->open(path, flags, mode);
   }
   int close(int fd) override {

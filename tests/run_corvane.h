@@ -1,0 +1,34 @@
+// Runs the real corvane binary in a directory and collects what it did.
+#ifndef CORVANE_TESTS_RUN_CORVANE_H_
+#define CORVANE_TESTS_RUN_CORVANE_H_
+
+#include <functional>
+#include <string>
+
+namespace corvane::testing {
+
+struct RunResult {
+  int exit_status = -1;   // when it exited
+  int signal = 0;         // when a signal ended it
+  std::string out;        // standard output
+  std::string err;        // standard error
+};
+
+struct RunOptions {
+  bool unprivileged = false;  // drop to uid/gid 65534 first (when running as root)
+  int send_signal = 0;        // sent once the run is under way
+  int signal_delay_ms = 200;
+};
+
+RunResult run_corvane(const std::string& directory, const RunOptions& options = {});
+
+// Runs `body` in a forked child (which must end the process itself, as a
+// fatal condition does) and collects its exit status and output bytes.
+RunResult run_in_child(const std::function<void()>& body);
+
+// Whether the tests run as root (so unprivileged runs can drop rights).
+bool running_as_root();
+
+}  // namespace corvane::testing
+
+#endif  // CORVANE_TESTS_RUN_CORVANE_H_
