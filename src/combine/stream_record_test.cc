@@ -1,0 +1,140 @@
+#include "combine/stream_record.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace corvane {
+namespace {
+
+// A line as the line reader leaves it: blank-filled or cut to the record length.
+struct Line {
+  explicit Line(std::string_view text) : bytes(text.substr(0, std::min(text.size(), kRecordLength))) {
+    bytes.resize(kRecordLength, ' ');
+  }
+  const char* data() const { return bytes.data(); }
+  std::string bytes;
+};
+
+std::string text_of(FieldWindow window) { return std::string(window.start, static_cast<std::size_t>(window.length)); }
+
+TEST(StreamRecordTest, HeaderTimes) {
+  struct Case {
+    std::string_view text;
+    std::int32_t hour;
+    std::int32_t minute;
+  };
+  const Case cases[] = {
+      {"", 0, 0},
+      {"HDR 2024 07:30 x", 7, 30},
+      {"999999999 7: 5999", 7, 5},
+      {"         -1 +2", -1, 2},
+  };
+  for (const Case& c : cases) {
+    HeaderTime time = read_header_time(Line(c.text).data());
+    EXPECT_EQ(time.hour, c.hour) << "'" << c.text << "'";
+    EXPECT_EQ(time.minute, c.minute) << "'" << c.text << "'";
+  }
+}
+
+TEST(StreamRecordTest, DataRecords) {
+  const std::string far_commas = "0000000" + std::string(82, ' ') + ",,";  // columns 90 and 91
+  struct Case {
+    std::string text;
+    std::int32_t minute_offset;
+    std::int32_t milliseconds;
+    std::vector<std::int32_t> commas;                // the table after the scan
+    std::vector<std::pair<int, std::string>> fields;  // k, text of field k+1
+  };
+  const Case cases[] = {
+      {"0512345,a,b,c,d,e,f,12.5,-3.2,rest", 5, 12345, {8, 10, 12, 14, 16, 18, 20, 25, 30},
+       {{7, "12.5"}, {8, "-3.2"}, {1, "a"}}},
+      {"051234,6.5,x", 5, 1234, {7, 11}, {{1, "6.5"}}},  // comma in column 7 ends the count
+      {",,,,,,1,2", 0, 0, {8}, {}},                       // commas before column 7 don't count
+      {far_commas, 0, 0, {90}, {}},                        // a comma past column 90 is never seen
+      {"", 0, 0, {}, {}},
+      {"0000000,1,2,3,4,5,6,7,8,9,10,11,12,13,14", 0, 0, {8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 29},
+       {{10, "10"}}},
+      {"0000000,abcdefgh,", 0, 0, {8, 17}, {{1, "abcdefgh"}}},
+      {"0000000,,", 0, 0, {8, 9}, {{1, ""}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("'" + c.text + "'");
+    Line line(c.text);
+    RecordTime time = read_record_time(line.data());
+    EXPECT_EQ(time.minute_offset, c.minute_offset);
+    EXPECT_EQ(time.milliseconds, c.milliseconds);
+    CommaTable table;
+    table.fill(-1);
+    scan_commas(line.data(), table);
+    for (std::size_t i = 0; i < table.size(); ++i) {
+      EXPECT_EQ(table[i], i < c.commas.size() ? c.commas[i] : -1) << "entry " << i + 1;
+    }
+    for (const auto& [k, text] : c.fields) {
+      EXPECT_EQ(text_of(comma_field_window(line.data(), table, k)), text) << "field " << k + 1;
+    }
+  }
+}
+
+TEST(StreamRecordTest, FieldValuesOfAPrimaryRecord) {
+  Line line("0512345,a,b,c,d,e,f,12.5,-3.2,rest");
+  CommaTable table{};
+  scan_commas(line.data(), table);
+  EXPECT_EQ(read_real_field(comma_field_window(line.data(), table, 7)), 12.5);
+  EXPECT_EQ(read_real_field(comma_field_window(line.data(), table, 8)), -3.2);
+  Line longer("0000000,1234.56,");
+  scan_commas(longer.data(), table);
+  EXPECT_EQ(read_real_field(comma_field_window(longer.data(), table, 1)), 1234.5);
+}
+
+// Entries a scan doesn't reach keep what earlier scans left in them.
+TEST(StreamRecordTest, CommaTableCarriesOverBetweenScans) {
+  CommaTable table{};
+  FieldWindow fresh = comma_field_window(Line("abc").data(), table, 1);
+  EXPECT_EQ(fresh.length, 0);
+
+  Line primary("0000000,1,2");  // commas at 8 and 10
+  scan_commas(primary.data(), table);
+  Line secondary("0000000,9");  // comma 1 only, at 8: field 2 runs to column 9
+  scan_commas(secondary.data(), table);
+  EXPECT_EQ(text_of(comma_field_window(secondary.data(), table, 1)), "9");
+
+  Line late("0000000000,5");  // comma 1 at column 11, after entry 2
+  scan_commas(late.data(), table);
+  EXPECT_EQ(table[0], 11);
+  EXPECT_EQ(table[1], 10);
+  FieldWindow empty = comma_field_window(late.data(), table, 1);
+  EXPECT_EQ(empty.length, 0);
+  EXPECT_EQ(read_real_field(empty), 0.0);
+
+  Line blank("");
+  scan_commas(blank.data(), table);
+  EXPECT_EQ(table[0], 11);
+  EXPECT_EQ(table[1], 10);
+}
+
+// A window between entries of an earlier scan may hold commas of this line;
+// the first one ends the value.
+TEST(StreamRecordTest, StaleWindowStopsAtAComma) {
+  CommaTable table{};
+  scan_commas(Line("000000,,,,,,,00000000000,").data(), table);  // commas 7..13 and 25
+  Line line("0000000,xxxxx2.5,");                                // commas at 8 and 17 only
+  scan_commas(line.data(), table);
+  FieldWindow window = comma_field_window(line.data(), table, 7);  // columns 14 to 24
+  EXPECT_EQ(text_of(window), "2.5,       ");
+  EXPECT_EQ(read_real_field(window), 2.5);
+}
+
+TEST(StreamRecordDeathTest, InvalidFieldsEndTheRun) {
+  const char* kLine = "input conversion error, unit -5, file Internal Formatted Read";
+  EXPECT_EXIT(read_header_time(Line("         ab:30").data()), testing::ExitedWithCode(64), kLine);
+  EXPECT_EXIT(read_header_time(Line("         07:3x").data()), testing::ExitedWithCode(64), kLine);
+  EXPECT_EXIT(read_record_time(Line("05123.5").data()), testing::ExitedWithCode(64), kLine);
+}
+
+}  // namespace
+}  // namespace corvane

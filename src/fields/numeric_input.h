@@ -1,0 +1,33 @@
+// Numbers read from fixed-width fields of a line already read.
+#ifndef CORVANE_FIELDS_NUMERIC_INPUT_H_
+#define CORVANE_FIELDS_NUMERIC_INPUT_H_
+
+#include <cstdint>
+
+namespace corvane {
+
+// A field window: characters of a line read earlier; length is never negative.
+struct FieldWindow {
+  const char* start;
+  std::int32_t length;
+};
+
+// Both readers first take the numeric field from the window: at most `width`
+// characters, ended early by a comma, and filled up with blanks when the
+// window runs out first. Blanks inside a field are ignored, never zeros.
+// An invalid field ends the run with condition 64 (unit -5); they never return
+// in that case.
+
+// A signed decimal integer; a blank field or a lone sign reads as 0.
+std::int32_t read_integer_field(FieldWindow window, int width);
+
+// A real number, correctly rounded to the nearest double (ties to even).
+// Without a point the last `decimals` digits are the fraction, with or without
+// an exponent. Accepts exponents after E, D or Q (either case) or a sign, and
+// the words Inf, Infinity and NaN. Overflow is invalid; underflow gives a
+// signed zero.
+double read_real_field(FieldWindow window, int width = 6, int decimals = 1);
+
+}  // namespace corvane
+
+#endif  // CORVANE_FIELDS_NUMERIC_INPUT_H_

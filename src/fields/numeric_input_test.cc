@@ -1,0 +1,271 @@
+#include "fields/numeric_input.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <random>
+#include <string>
+#include <string_view>
+
+namespace corvane {
+namespace {
+
+constexpr const char* kConversionLine = "input conversion error, unit -5, file Internal Formatted Read";
+
+FieldWindow window_of(std::string_view text) { return {text.data(), static_cast<std::int32_t>(text.size())}; }
+
+std::uint64_t bits(double value) { return std::bit_cast<std::uint64_t>(value); }
+
+struct IntegerCase {
+  std::string_view text;
+  int width;
+  std::int32_t value;
+};
+
+TEST(NumericInputTest, IntegerFields) {
+  const IntegerCase cases[] = {
+      {"07", 2, 7},        {" 7", 2, 7},       {"7 ", 2, 7},         {"  ", 2, 0},
+      {"-5", 2, -5},       {"+5", 2, 5},       {"- ", 2, 0},         {"1,", 2, 1},
+      {",5", 2, 0},        {"", 2, 0},         {"7", 2, 7},          {"123", 2, 12},
+      {"12345", 5, 12345}, {"1 2 3", 5, 123},  {"  -12", 5, -12},    {"1,999", 5, 1},
+      {"  - 4", 5, -4},    {"0512345", 2, 5},  {"12345,a", 5, 12345}, {"2345,", 5, 2345},
+      {"2147483647", 10, 2147483647},           {"-2147483648", 11, -2147483647 - 1},
+      {"00000000000000000000042", 23, 42},
+  };
+  for (const IntegerCase& c : cases) {
+    EXPECT_EQ(read_integer_field(window_of(c.text), c.width), c.value) << "'" << c.text << "' width " << c.width;
+  }
+}
+
+TEST(NumericInputDeathTest, InvalidIntegerFieldsEndTheRun) {
+  const IntegerCase cases[] = {
+      {"ab", 2, 0},    {"1a", 2, 0},    {"\t1", 2, 0},   {"1\t", 2, 0},        {"12.5 ", 5, 0},
+      {"1e3  ", 5, 0}, {"+-1", 5, 0},   {"1-", 2, 0},    {"2147483648", 10, 0}, {"-2147483649", 11, 0},
+      {"99999999999999999999", 20, 0},  {" \n", 2, 0},
+  };
+  for (const IntegerCase& c : cases) {
+    EXPECT_EXIT(read_integer_field(window_of(c.text), c.width), testing::ExitedWithCode(64), kConversionLine)
+        << "'" << c.text << "' width " << c.width;
+  }
+}
+
+struct RealCase {
+  std::string_view text;
+  int width;
+  double value;
+};
+
+const double kInfinity = std::numeric_limits<double>::infinity();
+const double kNaN = std::bit_cast<double>(0xFFF8000000000000ULL);
+
+TEST(NumericInputTest, RealFields) {
+  const RealCase cases[] = {
+      {"12.5", 6, 12.5},
+      {"125", 6, 12.5},
+      {"-3.2", 6, -3.2},
+      {"-32", 6, -3.2},
+      {"1234.56", 6, 1234.5},
+      {"123456", 6, 12345.6},
+      {"", 6, 0.0},
+      {"   ", 6, 0.0},
+      {"-", 6, 0.0},
+      {".", 6, 0.0},
+      {",", 6, 0.0},
+      {".5", 6, 0.5},
+      {"5.", 6, 5.0},
+      {"-0", 6, -0.0},
+      {"-0.000", 6, -0.0},
+      {"1 2", 6, 1.2},
+      {"1.5E2", 6, 150.0},
+      {"1.5e2", 6, 150.0},
+      {"1.5D2", 6, 150.0},
+      {"1.5q2", 6, 150.0},
+      {"1.5+2", 6, 150.0},
+      {"15E2", 6, 150.0},
+      {"15E", 6, 1.5},
+      {"15E+", 6, 1.5},
+      {"1.5-2", 6, 0.015},
+      {"1.5 - 2", 8, 0.015},
+      {"1.5E -2", 8, 0.015},
+      {"E5", 6, 0.0},
+      {"-E5", 6, 0.0},
+      {"-0E5", 6, -0.0},
+      {"++1", 6, 0.0},  // an empty mantissa, then a sign-started exponent
+      {"-+", 6, 0.0},
+      {"1E-999", 6, 0.0},
+      {"-1E-999", 7, -0.0},
+      {"\t12.5", 6, 12.5},
+      {"\n\v\f\r 7", 6, 0.7},
+      {"12,5", 6, 1.2},
+      {"-3.2,rest", 6, -3.2},
+      {"   Inf", 6, kInfinity},
+      {"  -inf", 6, -kInfinity},
+      {"  +INF", 6, kInfinity},
+      {"Infinity", 8, kInfinity},
+      {"-iNfInItY", 9, -kInfinity},
+      {"Inf,xyz", 6, kInfinity},
+      {"   NaN", 6, kNaN},
+      {"  -nan", 6, kNaN},
+      // Wider fields: exact rounding at the edges of the double range.
+      {"4.9E-324", 8, 4.9406564584124654e-324},
+      {"-2.4E-324", 9, -0.0},
+      {"2.5E-324", 8, 4.9406564584124654e-324},
+      {"2.2250738585072011E-308", 23, 2.2250738585072009e-308},
+      {"1.7976931348623157E308", 22, 1.7976931348623157e308},
+      {"1.79769313486231580E308", 23, 1.7976931348623157e308},
+      {"9007199254740993.0", 18, 9007199254740992.0},
+      {"9007199254740995.0", 18, 9007199254740996.0},
+      {"0.1", 3, 0.1},
+      {"1E000000000000000005", 20, 1e4},
+      {"1E-99999999999999999999", 23, 0.0},
+      {"0E99999999999999999999", 22, 0.0},
+      {"000000000000000000000000000000000000012.5", 41, 12.5},
+  };
+  for (const RealCase& c : cases) {
+    EXPECT_EQ(bits(read_real_field(window_of(c.text), c.width, 1)), bits(c.value))
+        << "'" << c.text << "' width " << c.width << " gave " << read_real_field(window_of(c.text), c.width, 1);
+  }
+}
+
+TEST(NumericInputTest, ImpliedDecimalPlacesFollowTheArgument) {
+  EXPECT_EQ(read_real_field(window_of("125"), 6, 0), 125.0);
+  EXPECT_EQ(read_real_field(window_of("125"), 6, 3), 0.125);
+  EXPECT_EQ(read_real_field(window_of("125E1"), 6, 3), 1.25);
+  EXPECT_EQ(read_real_field(window_of("12.5"), 6, 3), 12.5);
+}
+
+TEST(NumericInputDeathTest, InvalidRealFieldsEndTheRun) {
+  const RealCase cases[] = {
+      {"abc", 6, 0},     {"1.2.3", 6, 0},    {"12.5\t", 6, 0},  {"1_000", 6, 0},   {"1\t2", 6, 0},
+      {"-\t1", 6, 0},    {"9E+999", 6, 0},   {"18E308", 6, 0},  {"Inf", 6, 0},     {"NaN", 6, 0},
+      {"Infin", 5, 0},   {"Infx", 4, 0},     {"Inf ", 4, 0},    {"In", 2, 0},      {"Na", 2, 0},
+      {"1Inf", 4, 0},    {".Inf", 4, 0},     {"1E5+", 6, 0},    {"1E.5", 6, 0},    {"1.E5.", 6, 0},
+      {"1E+-5", 6, 0},   {"1+-5", 6, 0},     {"1+E5", 6, 0},    {"1E5E", 6, 0},    {"1.2x", 6, 0},
+      {"1E99999999999999999999", 22, 0},     {"1.7976931348623159E308", 22, 0},
+  };
+  for (const RealCase& c : cases) {
+    EXPECT_EXIT(read_real_field(window_of(c.text), c.width, 1), testing::ExitedWithCode(64), kConversionLine)
+        << "'" << c.text << "' width " << c.width;
+  }
+}
+
+double reference(const std::string& clean) { return std::strtod(clean.c_str(), nullptr); }
+
+// Fields of up to 6 digits with every notation the reader takes, against the C
+// library's conversion of the same digits and power of ten.
+TEST(NumericInputTest, ShortFieldsRoundExactly) {
+  std::mt19937_64 random(0x636f7276);
+  auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  int compared = 0;
+  int overflowing = 0;
+  for (int round = 0; round < 300000; ++round) {
+    std::string text;
+    std::string clean;
+    if (pick(0, 9) == 0) text += '\t';
+    int sign = pick(0, 2);
+    if (sign == 1) text += '+';
+    if (sign == 2) {
+      text += '-';
+      clean += '-';
+    }
+    int count = pick(1, 6);
+    int point = pick(0, 1) ? pick(0, count) : -1;
+    for (int i = 0; i < count; ++i) {
+      if (i == point) text += '.';
+      char digit = static_cast<char>('0' + pick(0, 9));
+      text += digit;
+      clean += digit;
+    }
+    if (point == count) text += '.';
+    int exponent = 0;
+    if (pick(0, 3) != 0) {
+      exponent = pick(-400, 400);
+      std::string written = std::to_string(std::abs(exponent));
+      if (pick(0, 3) == 0) written.insert(0, static_cast<std::size_t>(pick(1, 3)), '0');
+      if (pick(0, 2) == 0) {
+        text += exponent < 0 ? '-' : '+';  // a sign starts the exponent
+      } else {
+        text += "EeDdQq"[pick(0, 5)];
+        if (exponent < 0) {
+          text += '-';
+        } else if (pick(0, 1)) {
+          text += '+';
+        }
+      }
+      text += written;
+    }
+    int fraction_digits = point < 0 ? 1 : count - point;
+    clean += "e" + std::to_string(exponent - fraction_digits);
+    for (int blanks = pick(0, 3); blanks > 0; --blanks) {
+      std::size_t at = static_cast<std::size_t>(pick(text[0] == '\t' ? 1 : 0, static_cast<int>(text.size())));
+      text.insert(at, 1, ' ');
+    }
+    int width = static_cast<int>(text.size());
+    switch (pick(0, 2)) {
+      case 0: break;
+      case 1: width = std::max(width + pick(0, 4), 12); break;  // filled with blanks
+      case 2: text += ",9,"; width += 3; break;                 // a comma ends it
+    }
+    double expected = reference(clean);
+    if (std::isinf(expected)) {
+      ++overflowing;
+      continue;
+    }
+    double value = read_real_field(window_of(text), width, 1);
+    ASSERT_EQ(bits(value), bits(expected)) << "'" << text << "' width " << width << " against " << clean;
+    ++compared;
+  }
+  RecordProperty("compared", compared);
+  std::printf("compared %d short fields exactly (%d overflowing ones skipped)\n", compared, overflowing);
+  EXPECT_GT(compared, 200000);
+}
+
+// Fields far wider than the reader keeps digits for, including exact halfway
+// points between neighbouring doubles, where only the last digit decides.
+TEST(NumericInputTest, LongFieldsRoundExactly) {
+  std::mt19937_64 random(0x6e756d);
+  int compared = 0;
+  auto check = [&](const std::string& text, const std::string& clean) {
+    double value = read_real_field(window_of(text), static_cast<int>(text.size()), 1);
+    ASSERT_EQ(bits(value), bits(reference(clean))) << text;
+    ++compared;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    std::uint64_t pattern = random() & 0x7FEFFFFFFFFFFFFFULL;
+    if (round % 3 == 0) pattern &= 0x000FFFFFFFFFFFFFULL;  // subnormal
+    double low = std::bit_cast<double>(pattern);
+    double high = std::nextafter(low, kInfinity);
+    long double middle = (static_cast<long double>(low) + high) / 2;  // exact in 64 bits
+    char digits[1400];
+    std::snprintf(digits, sizeof digits, "%.1250Le", middle);
+    std::string tie = digits;  // d.ddd...e-XXX, exact
+    std::size_t e = tie.find('e');
+    std::string mantissa = tie.substr(0, e);
+    std::string power = tie.substr(e + 1);
+    check(mantissa + "E" + power, tie);
+    double rounded = read_real_field(window_of(mantissa + "E" + power), static_cast<int>(tie.size()), 1);
+    EXPECT_EQ(bits(rounded) & 1, 0u) << "a tie goes to the even neighbour: " << tie;
+    std::string above = mantissa + "1";
+    check(above + "E" + power, above + "e" + power);
+    EXPECT_EQ(bits(read_real_field(window_of(above + "E" + power), static_cast<int>(above.size() + power.size() + 1), 1)),
+              bits(high));
+    // No point: the implied decimal place applies to the whole digit string.
+    std::string whole = mantissa.substr(0, 1) + mantissa.substr(2);
+    std::size_t last = whole.find_last_not_of('0');
+    whole.resize(last + 1);
+    if (random() & 1) whole.back() = static_cast<char>(whole.back() - 1);
+    int shift = std::stoi(power) - static_cast<int>(whole.size() - 1) + 1;
+    check(whole + "E" + std::to_string(shift), whole + "e" + std::to_string(shift - 1));
+  }
+  RecordProperty("compared", compared);
+  std::printf("compared %d long fields exactly\n", compared);
+}
+
+}  // namespace
+}  // namespace corvane
