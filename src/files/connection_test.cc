@@ -1,0 +1,181 @@
+#include "files/connection.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+
+#include "fake_host.h"
+#include "files/condition.h"
+#include "run_corvane.h"
+#include "temp_dir.h"
+
+namespace corvane {
+namespace {
+
+using testing::run_in_child;
+using testing::RunResult;
+using testing::ScopedCwd;
+using testing::TempDir;
+
+std::string next_line(int number) {
+  char field[90];
+  if (read_text_line(number, field, sizeof field, Recovery::returned) == ReadResult::end_of_file) return "<eof>";
+  std::string line(field, sizeof field);
+  return line.substr(0, line.find_last_not_of(' ') + 1);
+}
+
+TEST(Connection, ReopeningTheConnectedFileUnderAnotherNameKeepsThePosition) {
+  TempDir dir;
+  dir.write("a.p01", "one\ntwo\nthree\n");
+  dir.write("b.p01", "bee\n");
+  ScopedCwd cwd(dir.path());
+  ASSERT_EQ(open_connection(1, dir.file("a.p01"), OpenStatus::old, Recovery::returned), 0);
+  EXPECT_EQ(next_line(1), "one");
+  ASSERT_EQ(open_connection(1, "./a.p01", "OLD  ", Recovery::returned), 0);
+  EXPECT_EQ(next_line(1), "two");
+  EXPECT_EQ(connection_name(1), dir.file("a.p01"));
+  // Another file: the connected one is closed and the new one read from its start.
+  ASSERT_EQ(open_connection(1, "b.p01", OpenStatus::old, Recovery::returned), 0);
+  EXPECT_EQ(next_line(1), "bee");
+  // A missing file still closes what was connected.
+  EXPECT_EQ(open_connection(1, "missing.p01", OpenStatus::old, Recovery::returned), kFileNotFound);
+  EXPECT_FALSE(is_connected(1));
+  EXPECT_EQ(connection_name(1), dir.file("missing.p01"));
+  close_connection(1);  // not connected: nothing happens
+  close_connection(77);
+  EXPECT_FALSE(is_connected(77));
+}
+
+TEST(Connection, NamesAreTrimmedAndMadeAbsolute) {
+  TempDir dir;
+  dir.write("x.p01", "x\n");
+  ScopedCwd cwd(dir.path());
+  ASSERT_EQ(open_connection(2, std::string("  x.p01  \0\0 ", 12), OpenStatus::old, Recovery::returned), 0);
+  EXPECT_EQ(connection_name(2), dir.file("x.p01"));
+  close_connection(2);
+  // Nothing is collapsed: the kernel resolves '..' and '//' when the file is opened.
+  ASSERT_EQ(open_connection(2, "sub/..//x.p01", OpenStatus::old, Recovery::returned), kFileNotFound);
+  ASSERT_EQ(open_connection(2, dir.path() + "/./x.p01", OpenStatus::old, Recovery::returned), 0);
+  EXPECT_EQ(connection_name(2), dir.path() + "/./x.p01");
+  close_connection(2);
+  EXPECT_EQ(open_connection(2, std::string("x\0.p01", 6), OpenStatus::old, Recovery::returned), kBadFileName);
+  EXPECT_EQ(open_connection(2, "/", OpenStatus::old, Recovery::returned), kPermissionDenied);
+  EXPECT_EQ(open_connection(2, "x.p01/y", OpenStatus::old, Recovery::returned), kFileNotFound);
+  EXPECT_EQ(open_connection(2, std::string(250, 'n'), OpenStatus::old, Recovery::returned), kFileNotFound);
+  EXPECT_EQ(open_connection(2, std::string(256, 'n'), OpenStatus::old, Recovery::returned), kBadFileName);
+  // A resolved name longer than 255 characters falls back to the trimmed name.
+  EXPECT_EQ(connection_name(2), std::string(256, 'n'));
+}
+
+TEST(Connection, FileLockedByAnotherProgramIsAnOpenFailure) {
+  TempDir dir;
+  dir.write("held.p01", "x\n");
+  int fd = open(dir.file("held.p01").c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  struct flock whole = {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  ASSERT_EQ(fcntl(fd, F_OFD_SETLK, &whole), 0);
+  EXPECT_EQ(open_connection(1, dir.file("held.p01"), OpenStatus::old, Recovery::returned), kOpenFailure);
+  EXPECT_FALSE(is_connected(1));
+  close(fd);
+  ASSERT_EQ(open_connection(1, dir.file("held.p01"), OpenStatus::old, Recovery::returned), 0);
+  // While connected, other writers are kept out.
+  int other = open(dir.file("held.p01").c_str(), O_RDWR);
+  EXPECT_EQ(fcntl(other, F_OFD_SETLK, &whole), -1);
+  close(other);
+  close_connection(1);
+}
+
+TEST(Connection, RefusedWriteAccessFallsBackToReadOnly) {
+  TempDir dir;
+  dir.write("ro.p01", "first\n");
+  FakeHost fake;
+  fake.fail_open = EACCES;
+  fake.fail_open_times = 1;
+  ScopedHost scoped(&fake);
+  ASSERT_EQ(open_connection(1, dir.file("ro.p01"), OpenStatus::old, Recovery::returned), 0);
+  EXPECT_EQ(next_line(1), "first");
+  close_connection(1);
+
+  fake.opens_failed = 0;
+  fake.fail_open_times = 2;  // refused for reading too
+  EXPECT_EQ(open_connection(1, dir.file("ro.p01"), OpenStatus::old, Recovery::returned), kPermissionDenied);
+}
+
+TEST(Connection, HostRefusalsMapOntoConditions) {
+  struct Case {
+    int error;
+    int condition;
+  };
+  const Case cases[] = {{ENOENT, kFileNotFound}, {ENOTDIR, kFileNotFound}, {EMFILE, kOpenFailure},
+                        {ENFILE, kOpenFailure},  {EROFS, kPermissionDenied}, {EISDIR, kPermissionDenied},
+                        {ENODEV, kNoSuchDevice}, {ENXIO, kNoSuchDevice},     {ENAMETOOLONG, kBadFileName},
+                        {ELOOP, kBadFileName},   {EIO, kOpenFailure}};
+  TempDir dir;
+  dir.write("f.p01", "f\n");
+  FakeHost fake;
+  ScopedHost scoped(&fake);
+  for (const Case& c : cases) {
+    fake.fail_open = c.error;
+    EXPECT_EQ(open_connection(1, dir.file("f.p01"), OpenStatus::old, Recovery::returned), c.condition) << c.error;
+  }
+}
+
+// Fatal host failures, with their exact lines and exit status.
+TEST(Connection, StagedHostFailuresEndTheRun) {
+  TempDir dir;
+  dir.write("f.p01", "line\n" + std::string(20000, 'z') + "\n");
+  const std::string name = dir.file("f.p01");
+  struct Case {
+    const char* what;
+    std::function<void(FakeHost&)> stage;
+    std::string err;
+    int status;
+  };
+  const Case cases[] = {
+      {"close", [](FakeHost& f) { f.fail_close = EIO; },
+       "kestrel: Input/output error\r\nkestrel: severe (28): CLOSE error, unit 1, file " + name + "\r\n", 28},
+      {"read", [](FakeHost& f) { f.fail_read = EIO; },
+       "kestrel: Input/output error\r\nkestrel: severe (39): error during read, unit 1, file " + name + "\r\n", 39},
+      {"growth", [](FakeHost& f) { f.fail_resize = true; },
+       "kestrel: severe (22): input record too long, unit 1, file " + name + "\r\n", 22},
+      {"open without recovery", [](FakeHost& f) { f.fail_open = EIO; },
+       "kestrel: Input/output error\r\nkestrel: severe (30): open failure, unit 1, file " + name + "\r\n", 30},
+  };
+  for (const Case& c : cases) {
+    RunResult result = run_in_child([&] {
+      FakeHost fake;
+      ScopedHost scoped(&fake);
+      bool opening = std::string(c.what) == "open without recovery";
+      if (opening) c.stage(fake);
+      open_connection(1, name, OpenStatus::unknown, Recovery::none);
+      if (!opening) c.stage(fake);
+      char field[90];
+      read_text_line(1, field, sizeof field, Recovery::returned);
+      read_text_line(1, field, sizeof field, Recovery::returned);
+      close_connection(1);
+    });
+    EXPECT_EQ(result.err, c.err) << c.what;
+    EXPECT_EQ(result.exit_status, c.status) << c.what;
+  }
+}
+
+TEST(Connection, EndOfFileWithoutRecoveryEndsTheRun) {
+  TempDir dir;
+  dir.write("empty.p02", "");
+  RunResult result = run_in_child([&] {
+    open_connection(2, dir.file("empty.p02"), OpenStatus::old, Recovery::none);
+    char field[90];
+    read_text_line(2, field, sizeof field, Recovery::none);
+  });
+  EXPECT_EQ(result.err, "kestrel: severe (24): end-of-file during read, unit 2, file " + dir.file("empty.p02") + "\r\n");
+  EXPECT_EQ(result.exit_status, 24);
+}
+
+}  // namespace
+}  // namespace corvane
