@@ -1,0 +1,157 @@
+#include "fields/fixed_output.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "files/condition.h"
+#include "files/diagnostics.h"
+#include "files/host.h"
+
+namespace corvane {
+namespace {
+
+// Fields narrower than this are converted in a work area on the stack.
+constexpr int kNarrowLimit = 62;
+constexpr int kWorkArea = 128;
+constexpr int kMostSignificantDigits = 37;
+
+void fill(char* out, long long count, char c) {
+  if (count > 0) std::memset(out, c, static_cast<std::size_t>(count));
+}
+
+bool asterisks(char* out, int width) {
+  fill(out, width, '*');
+  return false;
+}
+
+// A text of its own, left-justified after nothing, blanks behind it.
+bool put_word(const char* word, int width, char* out) {
+  long long length = static_cast<long long>(std::strlen(word));
+  if (length > width) return asterisks(out, width);
+  std::memcpy(out, word, static_cast<std::size_t>(length));
+  fill(out + length, width - length, ' ');
+  return true;
+}
+
+// Nonzero subnormal values show zero in exponent form: "0." zeros "E+00",
+// without the "0" when that alone is one position too many.
+bool put_subnormal(int width, int decimals, char* out) {
+  long long length = static_cast<long long>(decimals) + 6;
+  bool lead_zero = true;
+  if (length > width) {
+    if (length - 1 != width) return asterisks(out, width);
+    lead_zero = false;
+    --length;
+  }
+  char* p = out;
+  fill(p, width - length, ' ');
+  p += width - length;
+  if (lead_zero) *p++ = '0';
+  *p++ = '.';
+  fill(p, decimals, '0');
+  p += decimals;
+  std::memcpy(p, "E+00", 4);
+  return true;
+}
+
+// The rounded magnitude: `count` digits without leading zeros (none for
+// zero), followed by `zeros` further zero digits.
+struct Rounded {
+  const char* digits;
+  long long count;
+  long long zeros;
+
+  char digit(long long index) const { return index < count ? digits[index] : '0'; }
+};
+
+bool lay_out(const Rounded& r, bool negative, int width, int decimals, char* out) {
+  long long total = r.count == 0 ? 0 : r.count + r.zeros;
+  long long integer_digits = total > decimals ? total - decimals : 0;
+  bool minus = negative && total > 0;
+  long long length = integer_digits + 1 + decimals + (minus ? 1 : 0);
+  bool lone_zero = integer_digits == 0 && length < width;
+  if (lone_zero) ++length;
+  if (length > width) return asterisks(out, width);
+
+  char* p = out;
+  fill(p, width - length, ' ');
+  p += width - length;
+  if (minus) *p++ = '-';
+  if (lone_zero) *p++ = '0';
+  for (long long i = 0; i < integer_digits; ++i) *p++ = r.digit(i);
+  *p++ = '.';
+  for (long long i = total - decimals; i < total; ++i) *p++ = i < 0 ? '0' : r.digit(i);
+  return true;
+}
+
+// Converts a zero or normal magnitude into `area`, which holds every fixed
+// text that can still fit the field (width + 2 chars).
+bool convert(double magnitude, bool negative, int width, int decimals, char* area, std::size_t size,
+             char* out) {
+  auto [end, error] = std::to_chars(area, area + size, magnitude, std::chars_format::fixed, decimals);
+  if (error != std::errc{}) return asterisks(out, width);
+
+  // Squeeze out the point and the leading zeros, in place.
+  long long count = 0;
+  for (const char* p = area; p < end; ++p) {
+    if (*p == '.' || (count == 0 && *p == '0')) continue;
+    area[count++] = *p;
+  }
+  Rounded r{area, count, 0};
+
+  if (count > kMostSignificantDigits) {
+    // Too many digits: round at the last significant digit kept instead and
+    // show zeros behind it. Text: d.ddd...de+XX.
+    auto [tail, fault] = std::to_chars(area, area + size, magnitude, std::chars_format::scientific,
+                                       kMostSignificantDigits - 1);
+    if (fault != std::errc{}) return asterisks(out, width);
+    const char* e = area + 1 + 1 + (kMostSignificantDigits - 1);
+    int exponent = 0;
+    std::from_chars(e + 2, tail, exponent);
+    if (e[1] == '-') exponent = -exponent;
+    std::memmove(area + 1, area + 2, kMostSignificantDigits - 1);
+    r.count = kMostSignificantDigits;
+    r.zeros = static_cast<long long>(exponent) - (kMostSignificantDigits - 1) + decimals;
+  }
+  return lay_out(r, negative, width, decimals, out);
+}
+
+}  // namespace
+
+bool format_fixed(double x, int width, int decimals, char* out) {
+  if (width <= 0) return false;
+  if (decimals < 0) return asterisks(out, width);
+  if (std::isnan(x)) return width < 4 ? asterisks(out, width) : put_word(" NaN", width, out);
+  if (std::isinf(x)) return put_word(x < 0 ? " -Infinity" : " Infinity", width, out);
+  if (std::fpclassify(x) == FP_SUBNORMAL) return put_subnormal(width, decimals, out);
+  // The point and the decimals alone take decimals + 1 positions.
+  if (decimals >= width) return asterisks(out, width);
+
+  double magnitude = std::fabs(x);
+  bool negative = std::signbit(x);
+  if (magnitude >= 1) {
+    // magnitude >= 2^(e - 1), so it has at least floor((e - 1) log10 2) + 1
+    // integer digits; the multiply-shift is that floor for e - 1 < 1650.
+    int e = 0;
+    std::frexp(magnitude, &e);
+    int least_integer_digits = (((e - 1) * 78913) >> 18) + 1;
+    if (least_integer_digits > width - 1 - decimals) return asterisks(out, width);
+  }
+
+  if (width < kNarrowLimit) {
+    char area[kWorkArea];
+    return convert(magnitude, negative, width, decimals, area, sizeof area, out);
+  }
+  std::size_t size = static_cast<std::size_t>(width) + 8;
+  char* area = static_cast<char*>(host().resize(nullptr, size));
+  if (area == nullptr) {
+    show_diagnostic(kNoMemory);  // ends the run
+    return asterisks(out, width);
+  }
+  bool fitted = convert(magnitude, negative, width, decimals, area, size, out);
+  host().release(area);
+  return fitted;
+}
+
+}  // namespace corvane
