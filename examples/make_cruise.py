@@ -40,7 +40,7 @@ def heading_line(minute, millis, heading, pitch, roll):
 
 def header(stream, day, hour):
     # Columns 10-11 hold the hour and 13-14 the minute of the file's records.
-    return "%-4s %02d %02d:00 day %03d %s logger v2.3 UTC" % (stream, YEAR, hour, day, stream.lower())
+    return "%-5s %02d %02d:00 day %03d %s logger v2.3 UTC" % (stream, YEAR, hour, day, stream.lower())
 
 
 def write_lines(path, lines):
