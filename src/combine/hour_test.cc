@@ -1,4 +1,5 @@
 // Pairing end to end: the real binary on small hourly files.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -212,6 +213,36 @@ TEST(Pairing, MissingStreamSkipsTheHourSilently) {
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(lines_of(cruise.day_file()), std::vector<std::string>{"123.001389 123.001389    0.3    0.2    0.1"});
+}
+
+TEST(Pairing, HourlyFileLockedByAnotherProgramSkipsTheHour) {
+  Cruise cruise;
+  for (int hour = 0; hour < 2; ++hour) {
+    cruise.hour(123, hour, "p", {kHeader0000, primary(hour, 0, "1", "2")});
+    cruise.hour(123, hour, "s", {kHeader0000, secondary(hour, 0, "3")});
+  }
+  int fd = open(cruise.dir().file(cruise.name(123, 0, "s")).c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  struct flock whole = {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  ASSERT_EQ(fcntl(fd, F_OFD_SETLK, &whole), 0);
+  RunResult result = cruise.run();
+  close(fd);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(lines_of(cruise.day_file()), std::vector<std::string>{"123.000694 123.000694    0.3    0.2    0.1"});
+}
+
+TEST(Pairing, PrefixWithLeadingBlanksNamesTheFileWithoutThem) {
+  Cruise cruise;
+  cruise.dir().write("ship.inp", "  p\n\ts\n123 123\n4\n");
+  cruise.hour(123, 0, "p", {kHeader0000, primary(0, 0, "1", "2")});
+  // The tab counts: the secondary name is "\ts0412300.p02".
+  cruise.dir().write("\ts0412300.p02", std::string(kHeader0000) + "\n" + secondary(0, 0, "3") + "\n");
+  RunResult result = cruise.run();
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(lines_of(cruise.day_file()).size(), 1u);
 }
 
 TEST(Pairing, ExistingDayFileIsCutBehindTheFirstNewLine) {
