@@ -46,8 +46,10 @@ void write_diagnostic(Condition condition, const char* filled) {
 }
 
 std::atomic<bool> closing_started{false};
+FatalHook fatal_hook = nullptr;
 
 [[noreturn]] void end_after(Condition condition) {
+  if (fatal_hook) fatal_hook(static_cast<int>(condition_value(condition) & 0xFFFFu));
   close_at_exit();
   exit_process(static_cast<int>(condition_value(condition) & 0xFFu));
 }
@@ -117,5 +119,7 @@ void end_run() {
 }
 
 void exit_process(int status) { ::_exit(status); }
+
+void set_fatal_hook(FatalHook hook) { fatal_hook = hook; }
 
 }  // namespace corvane

@@ -39,6 +39,12 @@ void close_at_exit();
 // Ends the process with `status` at once; nothing else is closed.
 [[noreturn]] void exit_process(int status);
 
+// For fuzz harnesses only, never set by the program: a severe condition calls
+// `hook` with its number right after the diagnostic line, before anything is
+// closed; the hook must not return (it throws), and the run does not end.
+using FatalHook = void (*)(int condition_number);
+void set_fatal_hook(FatalHook hook);
+
 }  // namespace corvane
 
 #endif  // CORVANE_FILES_DIAGNOSTICS_H_
