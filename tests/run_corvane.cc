@@ -4,17 +4,31 @@
 #include <grp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 namespace corvane::testing {
 namespace {
+
+std::string read_proc(const std::string& path) {
+  std::string text;
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char chunk[512];
+  ssize_t got;
+  while ((got = read(fd, chunk, sizeof chunk)) > 0) text.append(chunk, static_cast<std::size_t>(got));
+  close(fd);
+  return text;
+}
 
 // Threads of a process, from /proc.
 int thread_count(pid_t pid) {
@@ -24,6 +38,13 @@ int thread_count(pid_t pid) {
        !error && it != std::filesystem::directory_iterator(); it.increment(error))
     ++count;
   return count;
+}
+
+// Whether a process has ended (and waits to be collected).
+bool ended(pid_t pid) {
+  std::string stat = read_proc("/proc/" + std::to_string(pid) + "/stat");
+  std::size_t paren = stat.rfind(") ");
+  return paren == std::string::npos || stat.compare(paren + 2, 1, "Z") == 0;
 }
 
 void drain(int out_fd, int err_fd, RunResult& result) {
@@ -70,7 +91,14 @@ RunResult run_corvane(const std::string& directory, const RunOptions& options) {
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    execl(CORVANE_BINARY, "corvane", static_cast<char*>(nullptr));
+    std::vector<char*> command;
+    std::string wrapper = std::getenv("CORVANE_TEST_WRAPPER") ? std::getenv("CORVANE_TEST_WRAPPER") : "";
+    for (char* word = std::strtok(wrapper.data(), " "); word; word = std::strtok(nullptr, " "))
+      command.push_back(word);
+    std::string binary = CORVANE_BINARY;
+    command.push_back(binary.data());
+    command.push_back(nullptr);
+    execvp(command[0], command.data());
     _exit(252);
   }
   close(out_pipe[1]);
@@ -82,14 +110,20 @@ RunResult run_corvane(const std::string& directory, const RunOptions& options) {
       // Two threads mean the interrupt watcher is up and the signals are blocked.
       for (int k = 0; k < 500 && thread_count(pid) < 2; ++k)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      std::this_thread::sleep_for(std::chrono::milliseconds(options.signal_delay_ms));
+      if (options.signal_when) {
+        while (!options.signal_when() && !ended(pid)) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(options.signal_delay_ms));
+      }
       kill(pid, options.send_signal);
     });
   }
   drain(out_pipe[0], err_pipe[0], result);
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  struct rusage usage = {};
+  while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
   }
+  result.max_rss_kb = usage.ru_maxrss;
   if (signaller.joinable()) signaller.join();
   if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);

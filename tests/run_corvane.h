@@ -12,14 +12,20 @@ struct RunResult {
   int signal = 0;         // when a signal ended it
   std::string out;        // standard output
   std::string err;        // standard error
+  long max_rss_kb = 0;    // peak resident memory of the run
 };
 
 struct RunOptions {
   bool unprivileged = false;  // drop to uid/gid 65534 first (when running as root)
   int send_signal = 0;        // sent once the run is under way
   int signal_delay_ms = 200;
+  // When set, the signal goes once this returns true (asked every few ms)
+  // instead of after the delay.
+  std::function<bool()> signal_when;
 };
 
+// With CORVANE_TEST_WRAPPER set (for example "valgrind -q --error-exitcode=99"),
+// the binary runs under that command.
 RunResult run_corvane(const std::string& directory, const RunOptions& options = {});
 
 // Runs `body` in a forked child (which must end the process itself, as a

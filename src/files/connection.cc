@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 
 #include "files/condition.h"
@@ -42,6 +43,9 @@ struct Connection {
 
 Connection connections[kSlots];
 std::mutex table_guard;
+// Held from the write of a line to the end of its first-write cut, so that an
+// interrupt ends the run before both or after both, never between them.
+std::timed_mutex record_guard;
 
 Connection* find(int number) {
   for (Connection& c : connections)
@@ -353,7 +357,12 @@ void close_every(bool keep_held) {
 
 void close_all() { close_every(false); }
 
-void close_all_for_exit() { close_every(true); }
+void close_all_for_exit() {
+  // A line being written is finished, cut included, and no other starts; a
+  // write that hangs holds the end up for two seconds at most.
+  (void)record_guard.try_lock_for(std::chrono::seconds(2));
+  close_every(true);
+}
 
 ReadResult read_text_line(int number, char* field, std::size_t length, Recovery recovery) {
   const char* line;
@@ -376,6 +385,7 @@ void write_record(int number, const char* bytes, std::size_t count) {
   Connection* c = find(number);
   if (!c || !c->connected) fatal(kWriteError, number, c ? c->resolved_name() : std::string_view());
   if (c->read_only) fatal(kWriteReadOnly, number, c->resolved_name());
+  std::unique_lock<std::timed_mutex> whole_line(record_guard);
   c->in_use.lock();
   long put = host().write(c->fd, bytes, count);
   int error = 0;
@@ -387,6 +397,7 @@ void write_record(int number, const char* bytes, std::size_t count) {
     c->cut_pending = false;
   }
   c->in_use.unlock();
+  whole_line.unlock();
   if (failed) fatal(kWriteError, number, c->resolved_name(), error);
 }
 

@@ -34,12 +34,23 @@ class PosixHost final : public Host {
     return got < 0 ? -errno : static_cast<long>(got);
   }
 
+  // A short write (a disk filling up part-way through the bytes) goes on with
+  // the rest, so that the refusal and its errno come out. Bytes of a refused
+  // write that only lengthened the file are taken back: the file keeps whole lines.
   long write(int fd, const char* from, std::size_t count) override {
-    ssize_t put;
-    do {
-      put = ::write(fd, from, count);
-    } while (put < 0 && errno == EINTR);
-    return put < 0 ? -errno : static_cast<long>(put);
+    std::size_t done = 0;
+    while (done < count) {
+      ssize_t put = ::write(fd, from + done, count - done);
+      if (put < 0 && errno == EINTR) continue;
+      if (put == 0) break;
+      if (put < 0) {
+        int error = errno;
+        if (done > 0) take_back(fd, done);
+        return -error;
+      }
+      done += static_cast<std::size_t>(put);
+    }
+    return static_cast<long>(done);
   }
 
   int cut_here(int fd) override {
@@ -79,7 +90,19 @@ class PosixHost final : public Host {
 
   void* resize(void* block, std::size_t size) override { return std::realloc(block, size); }
   void release(void* block) override { std::free(block); }
+
+ private:
+  static void take_back(int fd, std::size_t count);
 };
+
+// Removes the last `count` bytes written when they are the end of a regular file.
+void PosixHost::take_back(int fd, std::size_t count) {
+  off_t here = ::lseek(fd, 0, SEEK_CUR);
+  struct stat st;
+  if (here < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != here) return;
+  off_t start = here - static_cast<off_t>(count);
+  if (::ftruncate(fd, start) == 0) ::lseek(fd, start, SEEK_SET);
+}
 
 PosixHost posix_host;
 Host* current = &posix_host;
