@@ -1,5 +1,8 @@
 #include "combine/stream_record.h"
 
+#include <bit>
+#include <cstring>
+
 namespace corvane {
 namespace {
 
@@ -25,11 +28,28 @@ RecordTime read_record_time(const char* line) {
 }
 
 void scan_commas(const char* line, CommaTable& table) {
-  std::size_t count = 0;
-  for (std::size_t column = kFirstCommaColumn; column <= kRecordLength; ++column) {
-    if (line[column - 1] != ',') continue;
-    ++count;
-    if (count <= table.size()) table[count - 1] = static_cast<std::int32_t>(column);
+  // Only the first table.size() commas are stored, so the scan stops there.
+  std::size_t stored = 0;
+  std::size_t index = kFirstCommaColumn - 1;
+  if constexpr (std::endian::native == std::endian::little) {
+    // Eight columns at a time: a high bit marks each byte that is a comma.
+    constexpr std::uint64_t kCommas = 0x2C2C2C2C2C2C2C2CULL;
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+    for (; index + 8 <= kRecordLength; index += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, line + index, sizeof word);
+      const std::uint64_t x = word ^ kCommas;
+      std::uint64_t hits = ~(((x & kLow7) + kLow7) | x | kLow7);
+      for (; hits != 0; hits &= hits - 1) {
+        table[stored++] = static_cast<std::int32_t>(index + std::countr_zero(hits) / 8 + 1);
+        if (stored == table.size()) return;
+      }
+    }
+  }
+  for (; index < kRecordLength; ++index) {
+    if (line[index] != ',') continue;
+    table[stored++] = static_cast<std::int32_t>(index + 1);
+    if (stored == table.size()) return;
   }
 }
 

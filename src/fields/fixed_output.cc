@@ -1,7 +1,9 @@
 #include "fields/fixed_output.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "files/condition.h"
@@ -117,6 +119,82 @@ bool convert(double magnitude, bool negative, int width, int decimals, char* are
   return lay_out(r, negative, width, decimals, out);
 }
 
+__extension__ typedef unsigned __int128 Wide;
+
+constexpr std::uint64_t kPowersOfTen[] = {
+    1ULL, 10ULL, 100ULL, 1000ULL, 10000ULL, 100000ULL, 1000000ULL, 10000000ULL, 100000000ULL, 1000000000ULL,
+    10000000000ULL, 100000000000ULL, 1000000000000ULL, 10000000000000ULL, 100000000000000ULL,
+    1000000000000000ULL, 10000000000000000ULL, 100000000000000000ULL, 1000000000000000000ULL,
+    10000000000000000000ULL};
+
+// The usual case: magnitude * 10^decimals well inside 64 bits. The binary
+// value m / 2^s is scaled exactly in 128 bits and rounded half to even into
+// `units` (of 10^-decimals); false when the value is out of this range.
+bool round_in_64_bits(double magnitude, int decimals, std::uint64_t* units) {
+  if (decimals >= static_cast<int>(std::size(kPowersOfTen))) return false;
+  const std::uint64_t scale = kPowersOfTen[decimals];
+  if (!(magnitude * static_cast<double>(scale) < 0x1p63)) return false;
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(magnitude);
+  const int biased = static_cast<int>(bits >> 52);
+  if (biased == 0) {  // zero; subnormal values never get here
+    *units = 0;
+    return true;
+  }
+  const std::uint64_t mantissa = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+  const int shift = 1075 - biased;
+  const Wide scaled = static_cast<Wide>(mantissa) * scale;  // below 2^117
+  if (shift <= 0) {
+    *units = static_cast<std::uint64_t>(scaled << -shift);
+    return true;
+  }
+  if (shift >= 118) {  // below a quarter unit
+    *units = 0;
+    return true;
+  }
+  Wide quotient = scaled >> shift;
+  const Wide rest = scaled - (quotient << shift);
+  const Wide half = static_cast<Wide>(1) << (shift - 1);
+  if (rest > half || (rest == half && (quotient & 1) != 0)) ++quotient;
+  *units = static_cast<std::uint64_t>(quotient);
+  return true;
+}
+
+// Lays out `units` as lay_out does the same rounded magnitude. The text is
+// built from the right in `text`, then copied when it fits.
+bool lay_out_units(std::uint64_t units, bool negative, int width, int decimals, char* out) {
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  char text[48];
+  char* const end = text + sizeof text;
+  char* p = end;
+  const bool minus = negative && units != 0;
+  int i = 0;
+  for (; i + 2 <= decimals; i += 2, units /= 100) {
+    p -= 2;
+    std::memcpy(p, kPairs + 2 * (units % 100), 2);
+  }
+  if (i < decimals) {
+    *--p = static_cast<char>('0' + units % 10);
+    units /= 10;
+  }
+  *--p = '.';
+  char* const point = p;
+  for (; units >= 10; units /= 100) {
+    p -= 2;
+    std::memcpy(p, kPairs + 2 * (units % 100), 2);
+  }
+  if (units != 0) *--p = static_cast<char>('0' + units);
+  if (p == point && (end - p) + (minus ? 1 : 0) < width) *--p = '0';  // the lone 0 before the point
+  if (minus) *--p = '-';
+  const long long length = end - p;
+  if (length > width) return asterisks(out, width);
+  fill(out, width - length, ' ');
+  std::memcpy(out + (width - length), p, static_cast<std::size_t>(length));
+  return true;
+}
+
 }  // namespace
 
 bool format_fixed(double x, int width, int decimals, char* out) {
@@ -133,13 +211,15 @@ bool format_fixed(double x, int width, int decimals, char* out) {
   if (magnitude >= 1) {
     // magnitude >= 2^(e - 1), so it has at least floor((e - 1) log10 2) + 1
     // integer digits; the multiply-shift is that floor for e - 1 < 1650.
-    int e = 0;
-    std::frexp(magnitude, &e);
+    // The exponent frexp would give: magnitude is normal here.
+    int e = static_cast<int>(std::bit_cast<std::uint64_t>(magnitude) >> 52) - 1022;
     int least_integer_digits = (((e - 1) * 78913) >> 18) + 1;
     if (least_integer_digits > width - 1 - decimals) return asterisks(out, width);
   }
 
   if (width < kNarrowLimit) {
+    std::uint64_t units;
+    if (round_in_64_bits(magnitude, decimals, &units)) return lay_out_units(units, negative, width, decimals, out);
     char area[kWorkArea];
     return convert(magnitude, negative, width, decimals, area, sizeof area, out);
   }

@@ -69,6 +69,13 @@ double read_word(const char* p, const char* end, std::int64_t blanks, bool negat
 constexpr int kKeptDigits = 780;
 constexpr std::int64_t kExponentCap = 1'000'000'000;
 
+// Up to 15 digits are exact in a double, and so are the powers of ten up to 10^22.
+constexpr int kExactDigits = 15;
+constexpr int kExactPower = 22;
+constexpr double kPowersOfTen[kExactPower + 1] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 }  // namespace
 
 std::int32_t read_integer_field(FieldWindow window, int width) {
@@ -107,6 +114,7 @@ double read_real_field(FieldWindow window, int width, int decimals) {
   // digit, then room for the exponent).
   char digits[kKeptDigits + 32];
   int kept = 0;
+  std::uint64_t mantissa = 0;  // the first kExactDigits significant digits
   std::int64_t dropped = 0;
   bool dropped_nonzero = false;
   bool any_digit = false;
@@ -121,6 +129,7 @@ double read_real_field(FieldWindow window, int width, int decimals) {
       if (kept == 0 && c == '0') continue;
       if (kept < kKeptDigits) {
         digits[kept++] = c;
+        if (kept <= kExactDigits) mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
       } else {
         ++dropped;
         dropped_nonzero |= c != '0';
@@ -169,6 +178,13 @@ double read_real_field(FieldWindow window, int width, int decimals) {
 
   // The value is digits * 10^power and lies below 10^magnitude.
   std::int64_t power = exponent - (point ? after_point : decimals) + dropped;
+  if (kept <= kExactDigits && power >= -kExactPower && power <= kExactPower) {
+    // Both factors are exact doubles, so one rounded operation gives the
+    // correctly rounded value.
+    double m = static_cast<double>(mantissa);
+    double value = power < 0 ? m / kPowersOfTen[-power] : m * kPowersOfTen[power];
+    return negative ? -value : value;
+  }
   std::int64_t magnitude = kept + power;
   if (magnitude > 310) fail_internal_read();
   double value = 0.0;
