@@ -127,77 +127,94 @@ constexpr std::uint64_t kPowersOfTen[] = {
     1000000000000000ULL, 10000000000000000ULL, 100000000000000000ULL, 1000000000000000000ULL,
     10000000000000000000ULL};
 
-// The usual case: magnitude * 10^decimals well inside 64 bits. The binary
-// value m / 2^s is scaled exactly in 128 bits and rounded half to even into
-// `units` (of 10^-decimals); false when the value is out of this range.
-bool round_in_64_bits(double magnitude, int decimals, std::uint64_t* units) {
-  if (decimals >= static_cast<int>(std::size(kPowersOfTen))) return false;
-  const std::uint64_t scale = kPowersOfTen[decimals];
-  if (!(magnitude * static_cast<double>(scale) < 0x1p63)) return false;
-  const std::uint64_t bits = std::bit_cast<std::uint64_t>(magnitude);
-  const int biased = static_cast<int>(bits >> 52);
-  if (biased == 0) {  // zero; subnormal values never get here
-    *units = 0;
-    return true;
-  }
-  const std::uint64_t mantissa = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
-  const int shift = 1075 - biased;
-  const Wide scaled = static_cast<Wide>(mantissa) * scale;  // below 2^117
-  if (shift <= 0) {
-    *units = static_cast<std::uint64_t>(scaled << -shift);
-    return true;
-  }
-  if (shift >= 118) {  // below a quarter unit
-    *units = 0;
-    return true;
-  }
-  Wide quotient = scaled >> shift;
-  const Wide rest = scaled - (quotient << shift);
-  const Wide half = static_cast<Wide>(1) << (shift - 1);
-  if (rest > half || (rest == half && (quotient & 1) != 0)) ++quotient;
-  *units = static_cast<std::uint64_t>(quotient);
-  return true;
-}
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
 
-// Lays out `units` as lay_out does the same rounded magnitude. The text is
-// built from the right in `text`, then copied when it fits.
-bool lay_out_units(std::uint64_t units, bool negative, int width, int decimals, char* out) {
-  static constexpr char kPairs[] =
-      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-      "8081828384858687888990919293949596979899";
-  char text[48];
-  char* const end = text + sizeof text;
-  char* p = end;
-  const bool minus = negative && units != 0;
-  int i = 0;
-  for (; i + 2 <= decimals; i += 2, units /= 100) {
+// Writes the last `count` digits of `units` (leading zeros included) from
+// the right, ending before `p`, and drops them from `units`; returns where
+// they start.
+char* digits_leftwards(std::uint64_t& units, int count, char* p) {
+  for (; count >= 2; count -= 2, units /= 100) {
     p -= 2;
-    std::memcpy(p, kPairs + 2 * (units % 100), 2);
+    std::memcpy(p, kDigitPairs + 2 * (units % 100), 2);
   }
-  if (i < decimals) {
+  if (count > 0) {
     *--p = static_cast<char>('0' + units % 10);
     units /= 10;
   }
-  *--p = '.';
-  char* const point = p;
-  for (; units >= 10; units /= 100) {
-    p -= 2;
-    std::memcpy(p, kPairs + 2 * (units % 100), 2);
+  return p;
+}
+
+// The usual case, in integers: a zero or normal value in a field narrower
+// than kNarrowLimit whose magnitude times 10^decimals stays below 2^63. The
+// binary value m / 2^s is scaled exactly and rounded half to even into units
+// of 10^-decimals, then laid out as lay_out would. Returns false, having
+// written nothing, for every other case; `fitted` is format_fixed's result.
+bool fixed_in_64_bits(double x, int width, int decimals, char* out, bool* fitted) {
+  if (decimals < 0 || decimals >= width || width >= kNarrowLimit ||
+      decimals >= static_cast<int>(std::size(kPowersOfTen)))
+    return false;
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
+  const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+  const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
+  if (biased == 0x7FF || (biased == 0 && fraction != 0)) return false;  // not a number, infinite, subnormal
+  const std::uint64_t scale = kPowersOfTen[decimals];
+  if (!(std::fabs(x) * static_cast<double>(scale) < 0x1p63)) return false;
+
+  std::uint64_t units = 0;
+  if (biased != 0) {
+    const std::uint64_t mantissa = fraction | (std::uint64_t{1} << 52);
+    const int shift = 1075 - biased;
+    if (shift <= 0) {
+      units = (mantissa << -shift) * scale;  // an integer: exact
+    } else if (decimals <= 3) {
+      // m * 10^d < 2^63: 64 bits suffice, and from a shift of 64 on it is below half a unit.
+      if (shift < 64) {
+        const std::uint64_t scaled = mantissa * scale;
+        units = scaled >> shift;
+        const std::uint64_t rest = scaled & ((std::uint64_t{1} << shift) - 1);
+        const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+        if (rest > half || (rest == half && (units & 1) != 0)) ++units;
+      }
+    } else if (shift < 118) {  // from 118 on, m * 10^d < 2^117 is below half a unit
+      const Wide scaled = static_cast<Wide>(mantissa) * scale;
+      Wide quotient = scaled >> shift;
+      const Wide rest = scaled - (quotient << shift);
+      const Wide half = static_cast<Wide>(1) << (shift - 1);
+      if (rest > half || (rest == half && (quotient & 1) != 0)) ++quotient;
+      units = static_cast<std::uint64_t>(quotient);
+    }
   }
-  if (units != 0) *--p = static_cast<char>('0' + units);
-  if (p == point && (end - p) + (minus ? 1 : 0) < width) *--p = '0';  // the lone 0 before the point
+
+  // Digits of units: t estimates floor(log10) from the bit width, one compare corrects it.
+  const int t = (static_cast<int>(std::bit_width(units)) * 1233) >> 12;
+  const int total = t + (units >= kPowersOfTen[t] ? 1 : 0);
+  const int integer_digits = total > decimals ? total - decimals : 0;
+  const bool minus = (bits >> 63) != 0 && units != 0;
+  int length = integer_digits + 1 + decimals + (minus ? 1 : 0);
+  const bool lone_zero = integer_digits == 0 && length < width;
+  if (lone_zero) ++length;
+  if (length > width) {
+    *fitted = asterisks(out, width);
+    return true;
+  }
+  char* p = digits_leftwards(units, decimals, out + width);
+  *--p = '.';
+  p = digits_leftwards(units, integer_digits, p);
+  if (lone_zero) *--p = '0';
   if (minus) *--p = '-';
-  const long long length = end - p;
-  if (length > width) return asterisks(out, width);
-  fill(out, width - length, ' ');
-  std::memcpy(out + (width - length), p, static_cast<std::size_t>(length));
+  while (p > out) *--p = ' ';
+  *fitted = true;
   return true;
 }
 
 }  // namespace
 
 bool format_fixed(double x, int width, int decimals, char* out) {
+  bool done;
+  if (fixed_in_64_bits(x, width, decimals, out, &done)) return done;
   if (width <= 0) return false;
   if (decimals < 0) return asterisks(out, width);
   if (std::isnan(x)) return width < 4 ? asterisks(out, width) : put_word(" NaN", width, out);
@@ -218,8 +235,6 @@ bool format_fixed(double x, int width, int decimals, char* out) {
   }
 
   if (width < kNarrowLimit) {
-    std::uint64_t units;
-    if (round_in_64_bits(magnitude, decimals, &units)) return lay_out_units(units, negative, width, decimals, out);
     char area[kWorkArea];
     return convert(magnitude, negative, width, decimals, area, sizeof area, out);
   }

@@ -22,9 +22,9 @@ Field build_field(FieldWindow window, int width) {
   std::int64_t w = width < 0 ? 0 : width;
   std::int64_t available = window.length < 0 ? 0 : window.length;
   std::int64_t scanned = available < w ? available : w;
-  if (scanned > 0) {
-    const void* comma = std::memchr(window.start, ',', static_cast<std::size_t>(scanned));
-    if (comma != nullptr) return {window.start, static_cast<const char*>(comma) - window.start, 0};
+  // Fields are a few characters wide: a plain loop beats a call to memchr.
+  for (std::int64_t i = 0; i < scanned; ++i) {
+    if (window.start[i] == ',') return {window.start, i, 0};
   }
   return {window.start, scanned, w - scanned};
 }
@@ -76,6 +76,51 @@ constexpr double kPowersOfTen[kExactPower + 1] = {1e0,  1e1,  1e2,  1e3,  1e4,  
                                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+// The usual field, in one pass: blanks, an optional sign, at most 15
+// significant digits with at most one point among them and blanks anywhere,
+// and a power of ten within 10^22. Gives the value read_real_field would and
+// returns true; returns false for every other field (the full reader then
+// decides).
+bool read_plain_real(const char* p, const char* end, int decimals, double* value) {
+  while (p < end && *p == ' ') ++p;
+  bool negative = false;
+  if (p < end && is_sign(*p)) {
+    negative = *p == '-';
+    ++p;
+  }
+  std::uint64_t mantissa = 0;
+  int kept = 0;
+  bool any_digit = false;
+  bool point = false;
+  int after_point = 0;
+  for (; p < end; ++p) {
+    const char c = *p;
+    if (is_digit(c)) {
+      any_digit = true;
+      after_point += point ? 1 : 0;
+      if (kept == 0 && c == '0') continue;
+      if (++kept > kExactDigits) return false;
+      mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+    } else if (c == '.' && !point) {
+      point = true;
+    } else if (c != ' ') {
+      return false;
+    }
+  }
+  if (!any_digit) {
+    *value = 0.0;
+  } else if (kept == 0) {
+    *value = negative ? -0.0 : 0.0;
+  } else {
+    const std::int64_t power = -static_cast<std::int64_t>(point ? after_point : decimals);
+    if (power < -kExactPower || power > kExactPower) return false;
+    const double m = static_cast<double>(mantissa);
+    const double v = power < 0 ? m / kPowersOfTen[-power] : m * kPowersOfTen[power];
+    *value = negative ? -v : v;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::int32_t read_integer_field(FieldWindow window, int width) {
@@ -103,6 +148,8 @@ double read_real_field(FieldWindow window, int width, int decimals) {
   Field field = build_field(window, width);
   const char* p = field.text;
   const char* end = p + field.length;
+  double plain;
+  if (read_plain_real(p, end, decimals, &plain)) return plain;
   while (p < end && (*p == ' ' || (*p >= 9 && *p <= 13))) ++p;
   bool negative = false;
   if (p < end && is_sign(*p)) {

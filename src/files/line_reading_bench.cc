@@ -1,0 +1,70 @@
+#include <benchmark/benchmark.h>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "files/connection.h"
+
+namespace corvane {
+namespace {
+
+// An hourly file of the usual shape: a header line and `lines` data lines of
+// 70 to 90 characters ended by CR LF, in a fresh directory.
+class HourlyFile {
+ public:
+  explicit HourlyFile(int lines) {
+    char pattern[] = "/tmp/corvane-bench-XXXXXX";
+    if (!mkdtemp(pattern)) std::abort();
+    directory_ = pattern;
+    path_ = directory_ + "/gps2410000.p01";
+    std::string bytes = "NAV   24 00:00 day 100 nav logger v2.3 UTC\r\n";
+    for (int k = 0; k < lines; ++k) {
+      char line[128];
+      int n = std::snprintf(line, sizeof line, "%02d%05d,5419.%04d,N,01008.%04d,E,1,%02d,%.1f,%.1f,1.0,19.0,M,-24.5,M,",
+                            k * 60 / lines, (k * 900) % 60000, k % 10000, (k * 7) % 10000, 6 + k % 7,
+                            10.0 + (k % 31) * 0.1, (k * 13 % 3600) * 0.1);
+      bytes.append(line, static_cast<std::size_t>(n));
+      bytes.append(static_cast<std::size_t>(k % 14), '0');  // 70 to 90 characters in all
+      bytes += ",0000*1F\r\n";
+    }
+    std::FILE* out = std::fopen(path_.c_str(), "wb");
+    if (!out || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() || std::fclose(out) != 0)
+      std::abort();
+  }
+  ~HourlyFile() {
+    unlink(path_.c_str());
+    rmdir(directory_.c_str());
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string directory_;
+  std::string path_;
+};
+
+// One data line into a 90-byte field: block reads of the file, the line found
+// and copied. The file is opened again (outside the timing) when it runs out.
+void BM_ReadTextLine(benchmark::State& state) {
+  HourlyFile file(4000);
+  char field[90];
+  open_connection(1, file.path(), OpenStatus::old, Recovery::none);
+  for (auto _ : state) {
+    if (read_text_line(1, field, sizeof field, Recovery::returned) != ReadResult::line) {
+      state.PauseTiming();
+      close_connection(1);
+      open_connection(1, file.path(), OpenStatus::old, Recovery::none);
+      state.ResumeTiming();
+      continue;
+    }
+    benchmark::DoNotOptimize(field);
+  }
+  close_connection(1);
+}
+
+BENCHMARK(BM_ReadTextLine);
+
+}  // namespace
+}  // namespace corvane
