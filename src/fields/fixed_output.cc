@@ -135,7 +135,7 @@ constexpr char kDigitPairs[] =
 // Writes the last `count` digits of `units` (leading zeros included) from
 // the right, ending before `p`, and drops them from `units`; returns where
 // they start.
-char* digits_leftwards(std::uint64_t& units, int count, char* p) {
+[[gnu::always_inline]] inline char* digits_leftwards(std::uint64_t& units, int count, char* p) {
   for (; count >= 2; count -= 2, units /= 100) {
     p -= 2;
     std::memcpy(p, kDigitPairs + 2 * (units % 100), 2);
@@ -152,7 +152,7 @@ char* digits_leftwards(std::uint64_t& units, int count, char* p) {
 // binary value m / 2^s is scaled exactly and rounded half to even into units
 // of 10^-decimals, then laid out as lay_out would. Returns false, having
 // written nothing, for every other case; `fitted` is format_fixed's result.
-bool fixed_in_64_bits(double x, int width, int decimals, char* out, bool* fitted) {
+[[gnu::always_inline]] inline bool fixed_in_64_bits(double x, int width, int decimals, char* out, bool* fitted) {
   if (decimals < 0 || decimals >= width || width >= kNarrowLimit ||
       decimals >= static_cast<int>(std::size(kPowersOfTen)))
     return false;
@@ -210,9 +210,85 @@ bool fixed_in_64_bits(double x, int width, int decimals, char* out, bool* fitted
   return true;
 }
 
+// The rounded magnitude of a zero or normal x in units of 10^-kDecimals,
+// exactly, half to even; false when x is not such a value or x * 10^kDecimals
+// does not stay below 2^63.
+template <int kDecimals>
+[[gnu::always_inline]] inline bool round_to_units(std::uint64_t bits, std::uint64_t* units) {
+  constexpr std::uint64_t kScale = kPowersOfTen[kDecimals];
+  const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+  const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
+  if (biased == 0) {
+    *units = 0;
+    return fraction == 0;  // a subnormal value has a text of its own
+  }
+  // x < 2^(biased - 1022) and kScale < 2^bit_width(kScale): keeps x * kScale
+  // below 2^63, and turns away infinities and not-a-number (biased 0x7FF).
+  if (biased > 1085 - static_cast<int>(std::bit_width(kScale))) return false;
+  const std::uint64_t mantissa = fraction | (std::uint64_t{1} << 52);
+  const int shift = 1075 - biased;
+  if (shift <= 0) {
+    *units = (mantissa << -shift) * kScale;  // an integer: exact
+    return true;
+  }
+  if (shift >= 118) {  // m * kScale < 2^117 is below half a unit
+    *units = 0;
+    return true;
+  }
+  const Wide scaled = static_cast<Wide>(mantissa) * kScale;
+  Wide quotient = scaled >> shift;
+  const Wide rest = scaled - (quotient << shift);
+  const Wide half = static_cast<Wide>(1) << (shift - 1);
+  quotient += (rest > half || (rest == half && (quotient & 1) != 0)) ? 1 : 0;
+  *units = static_cast<std::uint64_t>(quotient);
+  return true;
+}
+
+// A field shape known when compiling, with two to four positions before the
+// point: the day line's fields. Gives lay_out's text, and false when x is not
+// a zero or normal value of moderate size (the general path then decides).
+template <int kWidth, int kDecimals>
+bool fixed_shape(double x, char* out, bool* fitted) {
+  constexpr int kPlaces = kWidth - kDecimals - 1;  // positions before the point
+  static_assert(kPlaces >= 2 && kPlaces <= 4 && kDecimals <= 8);
+  constexpr std::uint64_t kScale = kPowersOfTen[kDecimals];
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
+  std::uint64_t units;
+  if (!round_to_units<kDecimals>(bits, &units)) return false;
+  const std::uint64_t integer = units / kScale;
+  const std::uint64_t fraction = units % kScale;
+  const bool minus = (bits >> 63) != 0 && units != 0;
+  // With two or more places a zero integer part shows as a lone 0.
+  const int shown = 1 + (integer >= 10) + (integer >= 100) + (integer >= 1000) + (integer >= 10000);
+  if (shown + (minus ? 1 : 0) > kPlaces) {
+    *fitted = asterisks(out, kWidth);
+    return true;
+  }
+  char* point = out + kPlaces;
+  *point = '.';
+  // Fraction digits: pairs from the right, each from its own quotient.
+  for (int i = 0; i + 2 <= kDecimals; i += 2)
+    std::memcpy(point + kDecimals - i - 1, kDigitPairs + 2 * (fraction / kPowersOfTen[i] % 100), 2);
+  if (kDecimals % 2 != 0) point[1] = static_cast<char>('0' + fraction / kPowersOfTen[kDecimals - 1]);
+  // The places before the point: digits, then a minus sign, then blanks.
+  char digits[4];
+  std::memcpy(digits, kDigitPairs + 2 * (integer / 100 % 100), 2);
+  std::memcpy(digits + 2, kDigitPairs + 2 * (integer % 100), 2);
+  const int first = kPlaces - shown;
+  for (int k = 0; k < kPlaces; ++k) {
+    const char digit = digits[4 - kPlaces + k];
+    out[k] = k >= first ? digit : (minus && k == first - 1 ? '-' : ' ');
+  }
+  *fitted = true;
+  return true;
+}
+
 }  // namespace
 
-bool format_fixed(double x, int width, int decimals, char* out) {
+namespace {
+
+// Every case but the day line's shapes: kept apart so that those stay short.
+[[gnu::noinline]] bool format_any(double x, int width, int decimals, char* out) {
   bool done;
   if (fixed_in_64_bits(x, width, decimals, out, &done)) return done;
   if (width <= 0) return false;
@@ -247,6 +323,18 @@ bool format_fixed(double x, int width, int decimals, char* out) {
   bool fitted = convert(magnitude, negative, width, decimals, area, size, out);
   host().release(area);
   return fitted;
+}
+
+}  // namespace
+
+bool format_fixed(double x, int width, int decimals, char* out) {
+  bool done;
+  if (width == 10 && decimals == 6) {
+    if (fixed_shape<10, 6>(x, out, &done)) return done;
+  } else if (width == 6 && decimals == 1) {
+    if (fixed_shape<6, 1>(x, out, &done)) return done;
+  }
+  return format_any(x, width, decimals, out);
 }
 
 }  // namespace corvane
