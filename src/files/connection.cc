@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <thread>
 
 #include "files/condition.h"
 #include "files/diagnostics.h"
@@ -19,6 +20,31 @@ constexpr std::size_t kFirstBlock = 8192;
 constexpr std::size_t kNameRoom = 256;
 constexpr int kSlots = 8;
 
+// A flag with a mutex's lock, try_lock and unlock, taken and given back
+// without a call into the thread library: the main thread sets and clears
+// it around every line. Only the interrupt thread ever holds one for longer,
+// and then it ends the process.
+class Flag {
+ public:
+  void lock() {
+    while (held_.exchange(true, std::memory_order_acquire)) std::this_thread::yield();
+  }
+  bool try_lock() { return !held_.exchange(true, std::memory_order_acquire); }
+  void unlock() { held_.store(false, std::memory_order_release); }
+  // Tries until `wait` has passed.
+  bool try_lock_for(std::chrono::milliseconds wait) {
+    const auto until = std::chrono::steady_clock::now() + wait;
+    while (!try_lock()) {
+      if (std::chrono::steady_clock::now() >= until) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+
+ private:
+  std::atomic<bool> held_{false};
+};
+
 struct Connection {
   std::atomic<bool> assigned{false};
   int number = 0;
@@ -30,7 +56,7 @@ struct Connection {
   bool cut_pending = false;
   // Held while an operation works on the connection, so the interrupt thread
   // leaves it alone.
-  std::mutex in_use;
+  Flag in_use;
   // Line buffer: the inline block first, a heap block once a line outgrows it.
   char first_block[kFirstBlock];
   char* bytes = first_block;
@@ -45,7 +71,7 @@ Connection connections[kSlots];
 std::mutex table_guard;
 // Held from the write of a line to the end of its first-write cut, so that an
 // interrupt ends the run before both or after both, never between them.
-std::timed_mutex record_guard;
+Flag record_guard;
 
 Connection* find(int number) {
   for (Connection& c : connections)
@@ -385,7 +411,7 @@ void write_record(int number, const char* bytes, std::size_t count) {
   Connection* c = find(number);
   if (!c || !c->connected) fatal(kWriteError, number, c ? c->resolved_name() : std::string_view());
   if (c->read_only) fatal(kWriteReadOnly, number, c->resolved_name());
-  std::unique_lock<std::timed_mutex> whole_line(record_guard);
+  std::unique_lock<Flag> whole_line(record_guard);
   c->in_use.lock();
   long put = host().write(c->fd, bytes, count);
   int error = 0;
