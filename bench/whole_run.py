@@ -2,7 +2,7 @@
 """Times whole corvane runs against the I/O floor on the same data.
 
 Usage:
-  bench/whole_run.py [--days 4] [--records 4000] [--runs 7]
+  bench/whole_run.py [--days 4] [--records 4000] [--runs 11]
   bench/whole_run.py --scale [--runs 5]
 
 Builds corvane (Release, in build-bench/ unless --corvane names a binary) and
@@ -149,17 +149,22 @@ def summary(p):
     }
 
 
+def paired_ratio(corvane, floor):
+    """Median over run pairs of corvane's wall time over the floor's: the two
+    runs of a pair follow each other, so drift of the machine cancels."""
+    return median(a[0] / b[0] for a, b in zip(corvane.samples, floor.samples))
+
+
 def report(corvane, floor, lines, runs):
     c, f = summary(corvane), summary(floor)
     print("%d day lines, %d runs each, medians (peak RSS: the largest of the runs)" % (lines, runs))
     print("%-8s %9s %9s %9s %10s %9s %11s" % ("", "wall ms", "user ms", "sys ms", "RSS MiB", "ns/line",
                                                "vs floor"))
-    for name, s in (("corvane", c), ("floor", f)):
+    for name, s, ratio in (("corvane", c, paired_ratio(corvane, floor)), ("floor", f, 1.0)):
         print("%-8s %9.1f %9.1f %9.1f %10.2f %9.0f %10.3fx" % (
-            name, s["wall"] * 1e3, s["user"] * 1e3, s["sys"] * 1e3, s["rss"], s["wall"] / lines * 1e9,
-            s["wall"] / f["wall"]))
+            name, s["wall"] * 1e3, s["user"] * 1e3, s["sys"] * 1e3, s["rss"], s["wall"] / lines * 1e9, ratio))
     walls = sorted(a[0] / b[0] for a, b in zip(corvane.samples, floor.samples))
-    print("corvane/floor wall ratio per run pair: %s" % " ".join("%.3f" % r for r in walls))
+    print("vs floor: the median of the run pairs' ratios, which were %s" % " ".join("%.3f" % r for r in walls))
     if corvane.syscalls is not None:
         for p in (corvane, floor):
             total = sum(p.syscalls.values())
@@ -201,7 +206,7 @@ def scale(args, corvane_bin, floor_bin, work):
         cs, fs = summary(c), summary(f)
         print("%-15s %9d %12.1f %12.0f %10.0f %8.2f MiB %6.2f MiB  (%.3fx floor)" % (
             label, lines, cs["wall"] * 1e3, cs["wall"] / lines * 1e9, fs["wall"] / lines * 1e9, cs["rss"],
-            fs["rss"], cs["wall"] / fs["wall"]))
+            fs["rss"], paired_ratio(c, f)))
     rss = [summary(c)["rss"] for _, c, _, _ in rows]
     print("corvane peak RSS: %.2f to %.2f MiB (spread %.1f %% of the smallest)" % (
         min(rss), max(rss), (max(rss) - min(rss)) / min(rss) * 100))
@@ -212,14 +217,14 @@ def main():
                                      formatter_class=argparse.RawDescriptionHelpFormatter, epilog=__doc__)
     parser.add_argument("--days", type=int, default=4)
     parser.add_argument("--records", type=int, default=4000)
-    parser.add_argument("--runs", type=int, default=None, help="timed runs of each program (7, or 5 with --scale)")
+    parser.add_argument("--runs", type=int, default=None, help="timed runs of each program (11, or 5 with --scale)")
     parser.add_argument("--scale", action="store_true")
     parser.add_argument("--corvane", help="time this binary instead of building one")
     parser.add_argument("--no-strace", action="store_true", help="skip the system call count")
     parser.add_argument("--work", default=None, help="where the temporary run directories go")
     args = parser.parse_args()
     if args.runs is None:
-        args.runs = 5 if args.scale else 7
+        args.runs = 5 if args.scale else 11
 
     global MEASURED
     corvane_bin, floor_bin, MEASURED = build(args)

@@ -231,6 +231,20 @@ template <int kDecimals>
     *units = (mantissa << -shift) * kScale;  // an integer: exact
     return true;
   }
+  if constexpr (kScale < 1024) {
+    // m * kScale < 2^63: 64 bits hold it, and from a shift of 64 on it is below half a unit.
+    if (shift >= 64) {
+      *units = 0;
+      return true;
+    }
+    const std::uint64_t scaled = mantissa * kScale;
+    std::uint64_t quotient = scaled >> shift;
+    const std::uint64_t rest = scaled & ((std::uint64_t{1} << shift) - 1);
+    const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+    quotient += (rest > half || (rest == half && (quotient & 1) != 0)) ? 1 : 0;
+    *units = quotient;
+    return true;
+  }
   if (shift >= 118) {  // m * kScale < 2^117 is below half a unit
     *units = 0;
     return true;
