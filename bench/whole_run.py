@@ -15,7 +15,8 @@ more run of each. Every run's day files are compared by size with the floor's
 (both write 44 bytes per pair) and removed after the run.
 
 --scale runs 1, 4 and 16 days at 4000 records per hour, and 4 days at 250
-records per hour, and shows how time per line and peak RSS move.
+records per hour, and shows how time per line and peak RSS move. --cpu N
+keeps every run on processor N, which steadies the figures on a busy machine.
 
 Data goes to a temporary directory under --work (default $TMPDIR or /tmp),
 removed at the end; 16 days take about 520 MB there.
@@ -222,7 +223,10 @@ def main():
     parser.add_argument("--corvane", help="time this binary instead of building one")
     parser.add_argument("--no-strace", action="store_true", help="skip the system call count")
     parser.add_argument("--work", default=None, help="where the temporary run directories go")
+    parser.add_argument("--cpu", type=int, default=None, help="run everything on this processor only")
     args = parser.parse_args()
+    if args.cpu is not None:
+        os.sched_setaffinity(0, {args.cpu})  # the programs inherit it
     if args.runs is None:
         args.runs = 5 if args.scale else 11
 

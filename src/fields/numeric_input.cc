@@ -144,12 +144,12 @@ std::int32_t read_integer_field(FieldWindow window, int width) {
   return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
 }
 
-double read_real_field(FieldWindow window, int width, int decimals) {
-  Field field = build_field(window, width);
+namespace {
+
+// Every field read_plain_real leaves: kept apart so that the plain one stays short.
+[[gnu::noinline]] double read_any_real(Field field, int decimals) {
   const char* p = field.text;
   const char* end = p + field.length;
-  double plain;
-  if (read_plain_real(p, end, decimals, &plain)) return plain;
   while (p < end && (*p == ' ' || (*p >= 9 && *p <= 13))) ++p;
   bool negative = false;
   if (p < end && is_sign(*p)) {
@@ -254,6 +254,15 @@ double read_real_field(FieldWindow window, int width, int decimals) {
     if (std::isinf(value)) fail_internal_read();
   }
   return negative ? -value : value;
+}
+
+}  // namespace
+
+double read_real_field(FieldWindow window, int width, int decimals) {
+  Field field = build_field(window, width);
+  double plain;
+  if (read_plain_real(field.text, field.text + field.length, decimals, &plain)) return plain;
+  return read_any_real(field, decimals);
 }
 
 }  // namespace corvane
