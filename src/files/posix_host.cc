@@ -34,23 +34,17 @@ class PosixHost final : public Host {
     return got < 0 ? -errno : static_cast<long>(got);
   }
 
-  // A short write (a disk filling up part-way through the bytes) goes on with
-  // the rest, so that the refusal and its errno come out. Bytes of a refused
-  // write that only lengthened the file are taken back: the file keeps whole lines.
+  // One write(2) a line. A short write (a disk filling up part-way through
+  // the line) is a failed write and is not continued; its torn bytes are taken
+  // back when they only lengthened the file, so the file keeps whole lines.
   long write(int fd, const char* from, std::size_t count) override {
-    std::size_t done = 0;
-    while (done < count) {
-      ssize_t put = ::write(fd, from + done, count - done);
-      if (put < 0 && errno == EINTR) continue;
-      if (put == 0) break;
-      if (put < 0) {
-        int error = errno;
-        if (done > 0) take_back(fd, done);
-        return -error;
-      }
-      done += static_cast<std::size_t>(put);
-    }
-    return static_cast<long>(done);
+    ssize_t put;
+    do {
+      put = ::write(fd, from, count);
+    } while (put < 0 && errno == EINTR);
+    if (put < 0) return -errno;
+    if (put > 0 && static_cast<std::size_t>(put) < count) take_back(fd, static_cast<std::size_t>(put));
+    return static_cast<long>(put);
   }
 
   int cut_here(int fd) override {

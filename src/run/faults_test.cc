@@ -108,18 +108,17 @@ std::vector<std::string> reference_days(const std::function<void(const TempDir&)
   return ::testing::AssertionSuccess();
 }
 
-// The disk fills up in the middle of a day line: the run ends with the host's
-// text and condition 38, and the day file holds the whole lines before it.
+// The disk fills up in the middle of a day line: the short write is a failed
+// write (no errno, so no host line), the run ends with condition 38, and the
+// day file holds the whole lines before it.
 struct FullDisk {
   std::string err;
   int status;
   std::string day_file;
 };
 
-void expect_full_part_way(const FullDisk& full, const std::string& day_file_name, const std::string& host_text,
-                          const std::string& reference) {
-  EXPECT_EQ(full.err, "kestrel: " + host_text + "\r\n" +
-                          severe(38, "error during write, unit 3, file " + day_file_name));
+void expect_full_part_way(const FullDisk& full, const std::string& day_file_name, const std::string& reference) {
+  EXPECT_EQ(full.err, severe(38, "error during write, unit 3, file " + day_file_name));
   EXPECT_EQ(full.status, 38);
   EXPECT_GT(full.day_file.size(), 0u);
   EXPECT_LT(full.day_file.size(), reference.size());
@@ -141,8 +140,7 @@ TEST(Faults, FileSizeLimitPartWayThroughADayKeepsWholeLines) {
     std::fputs(run.err.c_str(), stderr);
     _exit(run.exit_status);
   });
-  expect_full_part_way({result.err, result.exit_status, dir.read(day_name(1))}, dir.file(day_name(1)),
-                       "File too large", reference);
+  expect_full_part_way({result.err, result.exit_status, dir.read(day_name(1))}, dir.file(day_name(1)), reference);
   EXPECT_EQ(dir.read(day_name(1)).size(), 3000 / kDayLine * kDayLine);
 }
 
@@ -168,8 +166,7 @@ TEST(Faults, FullTmpfsPartWayThroughADayKeepsWholeLines) {
     _exit(run.exit_status);
   });
   if (result.exit_status == 200) GTEST_SKIP() << "no tmpfs can be mounted here";
-  expect_full_part_way({result.err, result.exit_status, dir.read("copied.dat")}, disk + "/" + day_name(1),
-                       "No space left on device", reference);
+  expect_full_part_way({result.err, result.exit_status, dir.read("copied.dat")}, disk + "/" + day_name(1), reference);
   EXPECT_EQ(dir.read("copied.dat").size(), 4096 / kDayLine * kDayLine);
 }
 
