@@ -365,6 +365,10 @@ TEST(Faults, InterruptsInTheMiddleOfALongRunLeaveWholeLines) {
   for (const Case& c : {Case{SIGINT, "control-C"}, Case{SIGQUIT, "control-BREAK"}, Case{SIGHUP, "window-CLOSE"}}) {
     TempDir dir;
     make(dir);
+    // The run cannot get past day 4: its hour 12 primary file is a FIFO that
+    // nobody writes, so the interrupt always comes before the end.
+    unlink(dir.file(hourly_name("p", 4, 12, "p01")).c_str());
+    ASSERT_EQ(mkfifo(dir.file(hourly_name("p", 4, 12, "p01")).c_str(), 0644), 0);
     RunOptions options;
     options.send_signal = c.signal_number;
     // Once day 3 has its first new line (its old content is gone).
