@@ -292,8 +292,14 @@ Outcome next_line(Connection& c, const char** start, std::size_t* length, int* e
 // Reads one line; failures other than a recovered end of file end the run.
 bool read_line(int number, const char** start, std::size_t* length, Recovery recovery) {
   Connection* c = find(number);
-  if (!c || !c->connected) fatal(kReadError, number, c ? c->resolved_name() : std::string_view());
+  if (!c) fatal(kReadError, number, std::string_view());
+  // Connected is looked at only while the connection is held: the interrupt
+  // thread may have closed it, and then holds it until the process ends.
   c->in_use.lock();
+  if (!c->connected) {
+    c->in_use.unlock();
+    fatal(kReadError, number, c->resolved_name());
+  }
   int error = 0;
   Outcome outcome = next_line(*c, start, length, &error);
   c->in_use.unlock();
@@ -358,8 +364,12 @@ int open_connection(int number, std::string_view name, std::string_view status_w
 
 void close_connection(int number) {
   Connection* c = find(number);
-  if (!c || !c->connected) return;
+  if (!c) return;
   c->in_use.lock();
+  if (!c->connected) {
+    c->in_use.unlock();
+    return;
+  }
   int error = release(*c);
   c->in_use.unlock();
   if (error != 0) fatal(kCloseError, number, c->resolved_name(), error);
@@ -409,10 +419,14 @@ std::string_view read_whole_line(int number) {
 
 void write_record(int number, const char* bytes, std::size_t count) {
   Connection* c = find(number);
-  if (!c || !c->connected) fatal(kWriteError, number, c ? c->resolved_name() : std::string_view());
-  if (c->read_only) fatal(kWriteReadOnly, number, c->resolved_name());
+  if (!c) fatal(kWriteError, number, std::string_view());
   std::unique_lock<Flag> whole_line(record_guard);
   c->in_use.lock();
+  if (!c->connected || c->read_only) {
+    c->in_use.unlock();
+    whole_line.unlock();
+    fatal(c->connected ? kWriteReadOnly : kWriteError, number, c->resolved_name());
+  }
   long put = host().write(c->fd, bytes, count);
   int error = 0;
   bool failed = put < 0 || static_cast<std::size_t>(put) != count;

@@ -46,6 +46,8 @@ void write_diagnostic(Condition condition, const char* filled) {
 }
 
 std::atomic<bool> closing_started{false};
+// Set in the thread that runs the end; a second call there does nothing.
+thread_local bool closing_here = false;
 FatalHook fatal_hook = nullptr;
 
 [[noreturn]] void end_after(Condition condition) {
@@ -109,7 +111,14 @@ void fatal(Condition condition, int unit, std::string_view file, int error_code)
 void fail_internal_read() { fatal(kConversionError, -5, "Internal Formatted Read"); }
 
 void close_at_exit() {
-  if (closing_started.exchange(true)) return;
+  if (closing_started.exchange(true)) {
+    // Another thread is ending the run and ends the process with its own
+    // status; this one must not end it with another.
+    if (!closing_here)
+      for (;;) ::pause();
+    return;
+  }
+  closing_here = true;
   close_all_for_exit();
 }
 
