@@ -74,7 +74,17 @@ void drain(int out_fd, int err_fd, RunResult& result) {
 
 bool running_as_root() { return geteuid() == 0; }
 
-RunResult run_corvane(const std::string& directory, const RunOptions& options) {
+namespace {
+
+struct Child {
+  pid_t pid;
+  int out_fd;
+  int err_fd;
+};
+
+// Forks a child whose standard output and error go to pipes; the child runs
+// `body`, which must not return.
+Child spawn(const std::function<void()>& body) {
   int out_pipe[2], err_pipe[2];
   if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   pid_t pid = fork();
@@ -82,6 +92,32 @@ RunResult run_corvane(const std::string& directory, const RunOptions& options) {
   if (pid == 0) {
     dup2(out_pipe[1], STDOUT_FILENO);
     dup2(err_pipe[1], STDERR_FILENO);
+    body();
+    _exit(253);  // the body was expected to end the process
+  }
+  close(out_pipe[1]);
+  close(err_pipe[1]);
+  return {pid, out_pipe[0], err_pipe[0]};
+}
+
+// Reads the child's output to its end and waits for it.
+RunResult collect(const Child& child) {
+  RunResult result;
+  drain(child.out_fd, child.err_fd, result);
+  int status = 0;
+  struct rusage usage = {};
+  while (wait4(child.pid, &status, 0, &usage) < 0 && errno == EINTR) {
+  }
+  result.max_rss_kb = usage.ru_maxrss;
+  if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  return result;
+}
+
+}  // namespace
+
+RunResult run_corvane(const std::string& directory, const RunOptions& options) {
+  Child child = spawn([&] {
     int null_fd = open("/dev/null", O_RDONLY);
     dup2(null_fd, STDIN_FILENO);
     if (chdir(directory.c_str()) != 0) _exit(250);
@@ -100,13 +136,10 @@ RunResult run_corvane(const std::string& directory, const RunOptions& options) {
     command.push_back(nullptr);
     execvp(command[0], command.data());
     _exit(252);
-  }
-  close(out_pipe[1]);
-  close(err_pipe[1]);
-  RunResult result;
+  });
   std::thread signaller;
   if (options.send_signal) {
-    signaller = std::thread([pid, &options] {
+    signaller = std::thread([pid = child.pid, &options] {
       // Two threads mean the interrupt watcher is up and the signals are blocked.
       for (int k = 0; k < 500 && thread_count(pid) < 2; ++k)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -118,39 +151,11 @@ RunResult run_corvane(const std::string& directory, const RunOptions& options) {
       kill(pid, options.send_signal);
     });
   }
-  drain(out_pipe[0], err_pipe[0], result);
-  int status = 0;
-  struct rusage usage = {};
-  while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
-  }
-  result.max_rss_kb = usage.ru_maxrss;
+  RunResult result = collect(child);
   if (signaller.joinable()) signaller.join();
-  if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   return result;
 }
 
-RunResult run_in_child(const std::function<void()>& body) {
-  int out_pipe[2], err_pipe[2];
-  if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-  pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error("fork");
-  if (pid == 0) {
-    dup2(out_pipe[1], STDOUT_FILENO);
-    dup2(err_pipe[1], STDERR_FILENO);
-    body();
-    _exit(253);  // the body was expected to end the process
-  }
-  close(out_pipe[1]);
-  close(err_pipe[1]);
-  RunResult result;
-  drain(out_pipe[0], err_pipe[0], result);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
-  return result;
-}
+RunResult run_in_child(const std::function<void()>& body) { return collect(spawn(body)); }
 
 }  // namespace corvane::testing

@@ -1,5 +1,6 @@
 #include "temp_dir.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,6 +40,19 @@ void write_file(const std::string& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+int hold_write_lock(const std::string& path) {
+  int fd = open(path.c_str(), O_RDWR);
+  if (fd < 0) return -1;
+  struct flock whole = {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  if (fcntl(fd, F_OFD_SETLK, &whole) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 std::string read_file(const std::string& path) {

@@ -26,6 +26,10 @@ class TempDir {
 };
 
 void write_file(const std::string& path, std::string_view bytes);
+
+// Opens `path` and takes a write lock on all of it, as another program
+// holding the file would; returns the descriptor to close, or -1.
+int hold_write_lock(const std::string& path);
 std::string read_file(const std::string& path);
 
 // Runs the test body with the current directory changed, then changes back.

@@ -221,12 +221,8 @@ TEST(Pairing, HourlyFileLockedByAnotherProgramSkipsTheHour) {
     cruise.hour(123, hour, "p", {kHeader0000, primary(hour, 0, "1", "2")});
     cruise.hour(123, hour, "s", {kHeader0000, secondary(hour, 0, "3")});
   }
-  int fd = open(cruise.dir().file(cruise.name(123, 0, "s")).c_str(), O_RDWR);
+  int fd = testing::hold_write_lock(cruise.dir().file(cruise.name(123, 0, "s")));
   ASSERT_GE(fd, 0);
-  struct flock whole = {};
-  whole.l_type = F_WRLCK;
-  whole.l_whence = SEEK_SET;
-  ASSERT_EQ(fcntl(fd, F_OFD_SETLK, &whole), 0);
   RunResult result = cruise.run();
   close(fd);
   EXPECT_EQ(result.err, "");

@@ -74,20 +74,14 @@ TEST(Connection, NamesAreTrimmedAndMadeAbsolute) {
 TEST(Connection, FileLockedByAnotherProgramIsAnOpenFailure) {
   TempDir dir;
   dir.write("held.p01", "x\n");
-  int fd = open(dir.file("held.p01").c_str(), O_RDWR);
+  int fd = testing::hold_write_lock(dir.file("held.p01"));
   ASSERT_GE(fd, 0);
-  struct flock whole = {};
-  whole.l_type = F_WRLCK;
-  whole.l_whence = SEEK_SET;
-  ASSERT_EQ(fcntl(fd, F_OFD_SETLK, &whole), 0);
   EXPECT_EQ(open_connection(1, dir.file("held.p01"), OpenStatus::old, Recovery::returned), kOpenFailure);
   EXPECT_FALSE(is_connected(1));
   close(fd);
   ASSERT_EQ(open_connection(1, dir.file("held.p01"), OpenStatus::old, Recovery::returned), 0);
   // While connected, other writers are kept out.
-  int other = open(dir.file("held.p01").c_str(), O_RDWR);
-  EXPECT_EQ(fcntl(other, F_OFD_SETLK, &whole), -1);
-  close(other);
+  EXPECT_EQ(testing::hold_write_lock(dir.file("held.p01")), -1);
   close_connection(1);
 }
 

@@ -134,12 +134,8 @@ TEST(Run, DayFileLockedByAnotherProgramShowsTheHostLine) {
   TempDir dir;
   dir.write("ship.inp", "p\ns\n1 1\n4\n");
   dir.write("ship04001.dat", "");
-  int fd = open(dir.file("ship04001.dat").c_str(), O_RDWR);
+  int fd = testing::hold_write_lock(dir.file("ship04001.dat"));
   ASSERT_GE(fd, 0);
-  struct flock whole = {};
-  whole.l_type = F_WRLCK;
-  whole.l_whence = SEEK_SET;
-  ASSERT_EQ(fcntl(fd, F_OFD_SETLK, &whole), 0);
   RunResult result = run_corvane(dir.path());
   close(fd);
   EXPECT_EQ(result.err, "kestrel: Resource temporarily unavailable\r\n" +
