@@ -13,8 +13,10 @@ import argparse
 import math
 import os
 import random
+import sys
 
-YEAR = 24
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "examples"))
+from make_cruise import YEAR, header, write_lines  # noqa: E402  the example cruise's header and files
 
 
 def nav_line(rng, minute, millis, lat, lon, speed, course):
@@ -38,16 +40,6 @@ def heading_line(rng, minute, millis, heading):
     return "%02d%05d,%.1f,T,%+.2f,%+.2f,%+.3f,HEHDT,GYRO-1,OK,%05.1f,ROT,%s,%s" % (
         minute, millis, heading, rng.uniform(-2, 2), rng.uniform(-6, 6), rng.uniform(-3, 3),
         (heading + 180.0) % 360.0, "%04d" % rng.randrange(10000), note)
-
-
-def header(stream, day, hour):
-    # Columns 10-11 hold the hour and 13-14 the minute of the file's records.
-    return "%-5s %02d %02d:00 day %03d %s logger v2.3 UTC" % (stream, YEAR, hour, day, stream.lower())
-
-
-def write_lines(path, lines):
-    with open(path, "wb") as out:
-        out.write(("\r\n".join(lines) + "\r\n").encode("ascii"))
 
 
 def main():
