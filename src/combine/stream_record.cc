@@ -3,6 +3,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace corvane {
 namespace {
 
@@ -31,6 +35,18 @@ void scan_commas(const char* line, CommaTable& table) {
   // Only the first table.size() commas are stored, so the scan stops there.
   std::size_t stored = 0;
   std::size_t index = kFirstCommaColumn - 1;
+#if defined(__SSE2__)
+  // Sixteen columns at a time: one bit for each byte that is a comma.
+  const __m128i commas = _mm_set1_epi8(',');
+  for (; index + 16 <= kRecordLength; index += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + index));
+    auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, commas)));
+    for (; hits != 0; hits &= hits - 1) {
+      table[stored++] = static_cast<std::int32_t>(index + static_cast<std::size_t>(std::countr_zero(hits)) + 1);
+      if (stored == table.size()) return;
+    }
+  }
+#else
   if constexpr (std::endian::native == std::endian::little) {
     // Eight columns at a time: a high bit marks each byte that is a comma.
     constexpr std::uint64_t kCommas = 0x2C2C2C2C2C2C2C2CULL;
@@ -46,6 +62,7 @@ void scan_commas(const char* line, CommaTable& table) {
       }
     }
   }
+#endif
   for (; index < kRecordLength; ++index) {
     if (line[index] != ',') continue;
     table[stored++] = static_cast<std::int32_t>(index + 1);

@@ -124,6 +124,17 @@ bool read_plain_real(const char* p, const char* end, int decimals, double* value
 }  // namespace
 
 std::int32_t read_integer_field(FieldWindow window, int width) {
+  // The usual field: the window's first `width` characters are all digits.
+  if (width > 0 && width <= 9 && window.length >= width) {
+    std::int32_t value = 0;
+    int k = 0;
+    for (; k < width; ++k) {
+      const unsigned digit = static_cast<unsigned char>(window.start[k]) - unsigned{'0'};
+      if (digit > 9) break;
+      value = value * 10 + static_cast<std::int32_t>(digit);
+    }
+    if (k == width) return value;
+  }
   Field field = build_field(window, width);
   const char* p = field.text;
   const char* end = p + field.length;
