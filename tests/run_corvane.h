@@ -32,6 +32,9 @@ RunResult run_corvane(const std::string& directory, const RunOptions& options = 
 // fatal condition does) and collects its exit status and output bytes.
 RunResult run_in_child(const std::function<void()>& body);
 
+// The diagnostic line of a severe condition: "kestrel: severe (N): text" CR LF.
+std::string severe(int number, const std::string& text);
+
 // Whether the tests run as root (so unprivileged runs can drop rights).
 bool running_as_root();
 

@@ -30,13 +30,10 @@ using testing::run_corvane;
 using testing::run_in_child;
 using testing::RunOptions;
 using testing::RunResult;
+using testing::severe;
 using testing::TempDir;
 
 constexpr std::size_t kDayLine = 44;
-
-std::string severe(int number, const std::string& text) {
-  return "kestrel: severe (" + std::to_string(number) + "): " + text + "\r\n";
-}
 
 // "ship.inp" for days first..last of year 4 with the given stream prefixes.
 std::string settings(const std::string& primary, const std::string& secondary, int first, int last) {

@@ -17,11 +17,8 @@ namespace {
 using testing::run_corvane;
 using testing::RunOptions;
 using testing::RunResult;
+using testing::severe;
 using testing::TempDir;
-
-std::string severe(int number, const std::string& text) {
-  return "kestrel: severe (" + std::to_string(number) + "): " + text + "\r\n";
-}
 
 TEST(Run, MissingSettingsFileIsCreatedEmptyAndEndsWithEndOfFile) {
   TempDir dir;
