@@ -1,4 +1,5 @@
 #include "fields/fixed_output.h"
+#include "fixed_reference.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,10 @@
 
 namespace corvane {
 namespace {
+
+using testing::printf_text;
+using testing::reference;
+using testing::stars;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -35,7 +40,6 @@ Field format(double x, int width, int decimals) {
   return {buffer.substr(0, end), fitted};
 }
 
-std::string stars(int width) { return std::string(static_cast<std::size_t>(width), '*'); }
 
 struct Case {
   double x;
@@ -229,62 +233,10 @@ TEST(FixedOutputDeathTest, WideFieldWithoutMemoryEndsTheRun) {
         ScopedHost scoped(&fake);
         format(1.0, 100, 2);
       },
-      testing::ExitedWithCode(41), "severe \\(41\\): insufficient virtual memory");
+      ::testing::ExitedWithCode(41), "severe \\(41\\): insufficient virtual memory");
 }
 
-// ---- Exactness against glibc's printf, which rounds the exact binary value
-// half to even. The layout is built the other way round from the code under
-// test: start from printf's text, which has its "0" before the point, and
-// drop that "0" when the text is one position too long.
-
-std::string printf_text(const char* format_text, int decimals, double x) {
-  std::vector<char> buffer(static_cast<std::size_t>(decimals) + 400);
-  std::snprintf(buffer.data(), buffer.size(), format_text, decimals, x);
-  return buffer.data();
-}
-
-// printf's fixed text of a magnitude, cut to 37 significant digits.
-std::string reference_digits(double magnitude, int decimals) {
-  std::string text = printf_text("%.*f", decimals, magnitude);
-  if (decimals == 0) text += '.';
-  std::size_t first = text.find_first_not_of("0.");
-  std::size_t significant = 0;
-  for (std::size_t i = first; i < text.size(); ++i) significant += text[i] != '.';
-  if (first == std::string::npos || significant <= 37) return text;
-
-  std::string e = printf_text("%.*e", 36, magnitude);  // d.ddd...de+XX
-  std::string digits = e.substr(0, 1) + e.substr(2, 36);
-  int exponent = std::stoi(e.substr(e.find('e') + 1));
-  std::string placed;
-  for (int power = std::max(exponent, 0); power >= -decimals; --power) {
-    int k = exponent - power;
-    placed += k >= 0 && k < 37 ? digits[static_cast<std::size_t>(k)] : '0';
-    if (power == 0) placed += '.';
-  }
-  return placed;
-}
-
-std::string reference(double x, int width, int decimals) {
-  std::size_t w = static_cast<std::size_t>(width);
-  std::string body;
-  if (std::isnan(x)) {
-    body = width < 4 ? stars(width) : " NaN";
-  } else if (std::isinf(x)) {
-    body = x < 0 ? " -Infinity" : " Infinity";
-  } else if (decimals < 0) {
-    return stars(width);
-  } else if (x != 0 && std::fabs(x) < DBL_MIN) {
-    body = "0." + std::string(static_cast<std::size_t>(decimals), '0') + "E+00";
-  } else {
-    body = reference_digits(std::fabs(x), decimals);
-    if (std::signbit(x) && body.find_first_not_of("0.") != std::string::npos) body = "-" + body;
-  }
-  if (std::isnan(x) || std::isinf(x)) return body.size() > w ? stars(width) : body + std::string(w - body.size(), ' ');
-  std::size_t sign = body[0] == '-' ? 1 : 0;
-  if (body.size() > w && body.compare(sign, 2, "0.") == 0) body.erase(sign, 1);
-  if (body.size() > w) return stars(width);
-  return std::string(w - body.size(), ' ') + body;
-}
+// ---- Exactness against the C library's printf (see fixed_reference.h).
 
 // Compares format_fixed with the reference and reports the first few misses.
 class Comparer {
