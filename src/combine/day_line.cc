@@ -5,7 +5,7 @@
 
 namespace corvane {
 
-void write_day_line(double primary_time, double secondary_time, double secondary_field2,
+[[gnu::hot]] void write_day_line(double primary_time, double secondary_time, double secondary_field2,
                     double primary_field9, double primary_field8) {
   OutputLine line = begin_line(kDayConnection);
   line.put_fixed(primary_time, 10, 6);

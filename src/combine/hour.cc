@@ -24,7 +24,9 @@ bool read_record(int connection, char* line) {
 
 }  // namespace
 
-void process_hour(std::int32_t day) {
+// The functions that run for every record pair are marked hot: the compiler
+// keeps them together, so that a pair runs through few pages of code.
+[[gnu::hot]] void process_hour(std::int32_t day) {
   read_text_line(kPrimaryConnection, primary_line, kRecordLength, Recovery::none);
   read_text_line(kSecondaryConnection, secondary_line, kRecordLength, Recovery::none);
   const HeaderTime primary_header = read_header_time(primary_line);

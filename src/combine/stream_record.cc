@@ -24,53 +24,64 @@ HeaderTime read_header_time(const char* line) {
   return time;
 }
 
-RecordTime read_record_time(const char* line) {
+[[gnu::hot]] RecordTime read_record_time(const char* line) {
   RecordTime time;
   time.minute_offset = read_integer_field(columns(line, 1, 2), 2);
   time.milliseconds = read_integer_field(columns(line, 3, 5), 5);
   return time;
 }
 
-void scan_commas(const char* line, CommaTable& table) {
-  // Only the first table.size() commas are stored, so the scan stops there.
-  std::size_t stored = 0;
-  std::size_t index = kFirstCommaColumn - 1;
+namespace {
+
+// One bit for each column from kFirstCommaColumn to the end of the line that
+// holds a comma, the first column in bit 0 of `low`, column 71 in bit 0 of `high`.
+struct CommaBits {
+  std::uint64_t low;
+  std::uint64_t high;
+};
+static_assert(kRecordLength - (kFirstCommaColumn - 1) <= 64 + 32);
+
+CommaBits find_commas(const char* line) {
+  const char* from = line + (kFirstCommaColumn - 1);
 #if defined(__SSE2__)
-  // Sixteen columns at a time: one bit for each byte that is a comma.
   const __m128i commas = _mm_set1_epi8(',');
-  for (; index + 16 <= kRecordLength; index += 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + index));
-    auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, commas)));
-    for (; hits != 0; hits &= hits - 1) {
-      table[stored++] = static_cast<std::int32_t>(index + static_cast<std::size_t>(std::countr_zero(hits)) + 1);
-      if (stored == table.size()) return;
-    }
-  }
+  auto block = [&](std::size_t at) -> std::uint64_t {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, commas)));
+  };
+  constexpr std::size_t kTail = kRecordLength - (kFirstCommaColumn - 1) - 64;  // columns past the low word
+  static_assert(kTail > 16 && kTail <= 32);
+  // The last block ends with the line and overlaps the one before it.
+  return {block(0) | block(16) << 16 | block(32) << 32 | block(48) << 48,
+          block(64) | (block(48 + kTail) >> (32 - kTail)) << 16};
 #else
-  if constexpr (std::endian::native == std::endian::little) {
-    // Eight columns at a time: a high bit marks each byte that is a comma.
-    constexpr std::uint64_t kCommas = 0x2C2C2C2C2C2C2C2CULL;
-    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
-    for (; index + 8 <= kRecordLength; index += 8) {
-      std::uint64_t word;
-      std::memcpy(&word, line + index, sizeof word);
-      const std::uint64_t x = word ^ kCommas;
-      std::uint64_t hits = ~(((x & kLow7) + kLow7) | x | kLow7);
-      for (; hits != 0; hits &= hits - 1) {
-        table[stored++] = static_cast<std::int32_t>(index + std::countr_zero(hits) / 8 + 1);
-        if (stored == table.size()) return;
-      }
-    }
+  CommaBits bits = {0, 0};
+  for (std::size_t i = 0; i + kFirstCommaColumn <= kRecordLength; ++i) {
+    if (from[i] != ',') continue;
+    if (i < 64) bits.low |= std::uint64_t{1} << i;
+    else bits.high |= std::uint64_t{1} << (i - 64);
   }
+  return bits;
 #endif
-  for (; index < kRecordLength; ++index) {
-    if (line[index] != ',') continue;
-    table[stored++] = static_cast<std::int32_t>(index + 1);
-    if (stored == table.size()) return;
+}
+
+}  // namespace
+
+[[gnu::hot]] void scan_commas(const char* line, CommaTable& table) {
+  // The first table.size() commas go to the table in order: a fixed count of
+  // steps, whatever the line holds.
+  CommaBits bits = find_commas(line);
+  for (std::int32_t& entry : table) {
+    const bool in_low = bits.low != 0;
+    const std::uint64_t word = in_low ? bits.low : bits.high;
+    const int column = static_cast<int>(kFirstCommaColumn) + (in_low ? 0 : 64) + std::countr_zero(word);
+    entry = word != 0 ? column : entry;
+    bits.low &= bits.low - 1;
+    bits.high &= in_low ? bits.high : bits.high - 1;
   }
 }
 
-FieldWindow comma_field_window(const char* line, const CommaTable& table, int k) {
+[[gnu::hot]] FieldWindow comma_field_window(const char* line, const CommaTable& table, int k) {
   std::int32_t before = table[static_cast<std::size_t>(k - 1)];
   std::int32_t after = table[static_cast<std::size_t>(k)];
   std::int32_t width = after - before - 1;

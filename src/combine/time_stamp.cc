@@ -2,7 +2,7 @@
 
 namespace corvane {
 
-double time_stamp(std::int32_t day, std::int32_t hour, std::int32_t minute, std::int32_t minute_offset,
+[[gnu::hot]] double time_stamp(std::int32_t day, std::int32_t hour, std::int32_t minute, std::int32_t minute_offset,
                   std::int32_t milliseconds) {
   // The build keeps the compiler from fusing these into multiply-adds.
   const double minutes = static_cast<double>(minute + minute_offset);

@@ -241,7 +241,7 @@ template <int kDecimals>
     std::uint64_t quotient = scaled >> shift;
     const std::uint64_t rest = scaled & ((std::uint64_t{1} << shift) - 1);
     const std::uint64_t half = std::uint64_t{1} << (shift - 1);
-    quotient += (rest > half || (rest == half && (quotient & 1) != 0)) ? 1 : 0;
+    quotient += (rest > half) | ((rest == half) & (quotient & 1));
     *units = quotient;
     return true;
   }
@@ -253,46 +253,69 @@ template <int kDecimals>
   Wide quotient = scaled >> shift;
   const Wide rest = scaled - (quotient << shift);
   const Wide half = static_cast<Wide>(1) << (shift - 1);
-  quotient += (rest > half || (rest == half && (quotient & 1) != 0)) ? 1 : 0;
+  quotient += (rest > half) | ((rest == half) & static_cast<std::uint64_t>(quotient & 1));
   *units = static_cast<std::uint64_t>(quotient);
   return true;
 }
 
-// A field shape known when compiling, with two to four positions before the
-// point: the day line's fields. Gives lay_out's text, and false when x is not
-// a zero or normal value of moderate size (the general path then decides).
+// Eight decimal digits of n < 10^8, leading zeros included, as text: byte k
+// (bits 8k to 8k+7) holds the k-th digit from the left. Four lanes of two
+// digits are split at once: x / 100 is (x * 10486) >> 20 for x < 10^4, and
+// x / 10 is (x * 103) >> 10 for x < 100.
+inline std::uint64_t eight_digits(std::uint64_t n) {
+  const std::uint64_t lanes = (n / 10000) | ((n % 10000) << 32);
+  const std::uint64_t hundreds = ((lanes * 10486) >> 20) & 0x0000007F0000007FULL;
+  const std::uint64_t pairs = hundreds | ((lanes - 100 * hundreds) << 16);
+  const std::uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000FULL;
+  return tens | ((pairs - 10 * tens) << 8) | 0x3030303030303030ULL;
+}
+
+// Stores the first `kCount` bytes of `text` (byte 0 first) at `out`.
+template <int kCount>
+[[gnu::always_inline]] inline void put_bytes(std::uint64_t text, char* out) {
+  static_assert(kCount <= 8);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out, &text, kCount);
+  } else {
+    for (int k = 0; k < kCount; ++k) out[k] = static_cast<char>(text >> (8 * k));
+  }
+}
+
+// A field shape known when compiling, with at least two positions before the
+// point and at most nine digits: the day line's fields. Gives lay_out's
+// text, and false when x is not a zero or normal value of moderate size (the
+// general path then decides).
 template <int kWidth, int kDecimals>
-bool fixed_shape(double x, char* out, bool* fitted) {
+[[gnu::always_inline]] inline bool fixed_shape(double x, char* out, bool* fitted) {
   constexpr int kPlaces = kWidth - kDecimals - 1;  // positions before the point
-  static_assert(kPlaces >= 2 && kPlaces <= 4 && kDecimals <= 8);
-  constexpr std::uint64_t kScale = kPowersOfTen[kDecimals];
+  constexpr int kDigits = kPlaces + kDecimals;
+  static_assert(kPlaces >= 2 && kDecimals >= 1 && kDigits <= 9);
   const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
   std::uint64_t units;
   if (!round_to_units<kDecimals>(bits, &units)) return false;
-  const std::uint64_t integer = units / kScale;
-  const std::uint64_t fraction = units % kScale;
   const bool minus = (bits >> 63) != 0 && units != 0;
-  // With two or more places a zero integer part shows as a lone 0.
-  const int shown = 1 + (integer >= 10) + (integer >= 100) + (integer >= 1000) + (integer >= 10000);
-  if (shown + (minus ? 1 : 0) > kPlaces) {
+  // The integer digits and a minus sign must fit the places; with two or more
+  // places a zero integer part shows as a lone 0.
+  if (units >= kPowersOfTen[(minus ? kPlaces - 1 : kPlaces) + kDecimals]) {
     *fitted = asterisks(out, kWidth);
     return true;
   }
-  char* point = out + kPlaces;
-  *point = '.';
-  // Fraction digits: pairs from the right, each from its own quotient.
-  for (int i = 0; i + 2 <= kDecimals; i += 2)
-    std::memcpy(point + kDecimals - i - 1, kDigitPairs + 2 * (fraction / kPowersOfTen[i] % 100), 2);
-  if (kDecimals % 2 != 0) point[1] = static_cast<char>('0' + fraction / kPowersOfTen[kDecimals - 1]);
-  // The places before the point: digits, then a minus sign, then blanks.
-  char digits[4];
-  std::memcpy(digits, kDigitPairs + 2 * (integer / 100 % 100), 2);
-  std::memcpy(digits + 2, kDigitPairs + 2 * (integer % 100), 2);
-  const int first = kPlaces - shown;
-  for (int k = 0; k < kPlaces; ++k) {
-    const char digit = digits[4 - kPlaces + k];
-    out[k] = k >= first ? digit : (minus && k == first - 1 ? '-' : ' ');
-  }
+  int shown = 1;
+  for (int k = 1; k < kPlaces; ++k) shown += units >= kPowersOfTen[k + kDecimals] ? 1 : 0;
+
+  // Every digit of units, leading zeros included, the last eight from one split.
+  const std::uint64_t last_eight = eight_digits(kDigits > 8 ? units % kPowersOfTen[8] : units);
+  std::uint64_t places = kDigits > 8 ? ('0' + units / kPowersOfTen[8]) | (last_eight << 8)
+                                     : last_eight >> (8 * (8 - kDigits));
+  // Leading zeros before the point become blanks, the last of them the minus
+  // sign when there is one.
+  const int blanks = kPlaces - shown;
+  const std::uint64_t blank_mask = (std::uint64_t{1} << (8 * blanks)) - 1;
+  places = (places & ~blank_mask) | (0x2020202020202020ULL & blank_mask);
+  places += static_cast<std::uint64_t>(minus) * ('-' - ' ') << ((8 * (blanks - 1)) & 63);
+  put_bytes<kPlaces>(places, out);
+  out[kPlaces] = '.';
+  put_bytes<kDecimals>(last_eight >> (8 * (8 - kDecimals)), out + kPlaces + 1);
   *fitted = true;
   return true;
 }
@@ -341,14 +364,22 @@ namespace {
 
 }  // namespace
 
-bool format_fixed(double x, int width, int decimals, char* out) {
+namespace fixed_shapes {
+
+[[gnu::hot]] bool time_stamp_field(double x, char* out) {
   bool done;
-  if (width == 10 && decimals == 6) {
-    if (fixed_shape<10, 6>(x, out, &done)) return done;
-  } else if (width == 6 && decimals == 1) {
-    if (fixed_shape<6, 1>(x, out, &done)) return done;
-  }
-  return format_any(x, width, decimals, out);
+  if (fixed_shape<10, 6>(x, out, &done)) return done;
+  return format_any(x, 10, 6, out);
 }
+
+[[gnu::hot]] bool value_field(double x, char* out) {
+  bool done;
+  if (fixed_shape<6, 1>(x, out, &done)) return done;
+  return format_any(x, 6, 1, out);
+}
+
+bool any_field(double x, int width, int decimals, char* out) { return format_any(x, width, decimals, out); }
+
+}  // namespace fixed_shapes
 
 }  // namespace corvane

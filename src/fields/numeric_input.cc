@@ -123,18 +123,9 @@ bool read_plain_real(const char* p, const char* end, int decimals, double* value
 
 }  // namespace
 
-std::int32_t read_integer_field(FieldWindow window, int width) {
-  // The usual field: the window's first `width` characters are all digits.
-  if (width > 0 && width <= 9 && window.length >= width) {
-    std::int32_t value = 0;
-    int k = 0;
-    for (; k < width; ++k) {
-      const unsigned digit = static_cast<unsigned char>(window.start[k]) - unsigned{'0'};
-      if (digit > 9) break;
-      value = value * 10 + static_cast<std::int32_t>(digit);
-    }
-    if (k == width) return value;
-  }
+namespace numeric_detail {
+
+std::int32_t read_any_integer_field(FieldWindow window, int width) {
   Field field = build_field(window, width);
   const char* p = field.text;
   const char* end = p + field.length;
@@ -154,6 +145,8 @@ std::int32_t read_integer_field(FieldWindow window, int width) {
   if (!negative && magnitude > 2147483647LL) fail_internal_read();
   return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
 }
+
+}  // namespace numeric_detail
 
 namespace {
 
@@ -269,7 +262,7 @@ namespace {
 
 }  // namespace
 
-double read_real_field(FieldWindow window, int width, int decimals) {
+[[gnu::hot]] double read_real_field(FieldWindow window, int width, int decimals) {
   Field field = build_field(window, width);
   double plain;
   if (read_plain_real(field.text, field.text + field.length, decimals, &plain)) return plain;

@@ -19,7 +19,28 @@ struct FieldWindow {
 // in that case.
 
 // A signed decimal integer; a blank field or a lone sign reads as 0.
-std::int32_t read_integer_field(FieldWindow window, int width);
+inline std::int32_t read_integer_field(FieldWindow window, int width);
+
+namespace numeric_detail {
+// read_integer_field for every field.
+std::int32_t read_any_integer_field(FieldWindow window, int width);
+}  // namespace numeric_detail
+
+// Inline, so that a caller with the width known when compiling reads the
+// usual field, all digits, without a loop.
+inline std::int32_t read_integer_field(FieldWindow window, int width) {
+  if (width > 0 && width <= 9 && window.length >= width) {
+    std::uint32_t value = 0;
+    bool all_digits = true;
+    for (int k = 0; k < width; ++k) {
+      const std::uint32_t digit = static_cast<unsigned char>(window.start[k]) - std::uint32_t{'0'};
+      all_digits &= digit <= 9;
+      value = value * 10 + digit;
+    }
+    if (all_digits) return static_cast<std::int32_t>(value);
+  }
+  return numeric_detail::read_any_integer_field(window, width);
+}
 
 // A real number, correctly rounded to the nearest double (ties to even).
 // Without a point the last `decimals` digits are the fraction, with or without

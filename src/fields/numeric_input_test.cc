@@ -103,6 +103,19 @@ TEST(NumericInputTest, RealFields) {
       {"\t12.5", 6, 12.5},
       {"\n\v\f\r 7", 6, 0.7},
       {"12,5", 6, 1.2},
+      // Shapes of the usual short field, read in one pass.
+      {"12345678", 8, 1234567.8},
+      {"1234.567", 8, 1234.567},
+      {"-999999.", 8, -999999.0},
+      {"1234567", 6, 12345.6},
+      {"-.5", 6, -0.5},
+      {"+7", 6, 0.7},
+      {"- 5", 6, -0.5},
+      {" -0.0", 6, -0.0},
+      {"12.5  ", 6, 12.5},
+      {"1.2 3", 6, 1.23},
+      {"  .", 6, 0.0},
+      {"00000.", 6, 0.0},
       {"-3.2,rest", 6, -3.2},
       {"   Inf", 6, kInfinity},
       {"  -inf", 6, -kInfinity},
@@ -138,6 +151,8 @@ TEST(NumericInputTest, ImpliedDecimalPlacesFollowTheArgument) {
   EXPECT_EQ(read_real_field(window_of("125"), 6, 3), 0.125);
   EXPECT_EQ(read_real_field(window_of("125E1"), 6, 3), 1.25);
   EXPECT_EQ(read_real_field(window_of("12.5"), 6, 3), 12.5);
+  EXPECT_EQ(read_real_field(window_of("125"), 6, -2), 12500.0);
+  EXPECT_EQ(read_real_field(window_of("1"), 6, 23), 1e-23);  // past the powers of ten kept exact
 }
 
 TEST(NumericInputDeathTest, InvalidRealFieldsEndTheRun) {
@@ -148,6 +163,7 @@ TEST(NumericInputDeathTest, InvalidRealFieldsEndTheRun) {
       {"1Inf", 4, 0},    {".Inf", 4, 0},     {"1E5+", 6, 0},    {"1E.5", 6, 0},    {"1.E5.", 6, 0},
       {"1E+-5", 6, 0},   {"1+-5", 6, 0},     {"1+E5", 6, 0},    {"1E5E", 6, 0},    {"1.2x", 6, 0},
       {"1E99999999999999999999", 22, 0},     {"1.7976931348623159E308", 22, 0},
+      {"..", 6, 0},      {"1\xB5" "2", 6, 0},  {"1 .2.", 6, 0},   {"1:2", 6, 0},     {"1/2", 6, 0},
   };
   for (const RealCase& c : cases) {
     EXPECT_EXIT(read_real_field(window_of(c.text), c.width, 1), testing::ExitedWithCode(64), kConversionLine)

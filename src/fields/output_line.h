@@ -4,7 +4,10 @@
 #define CORVANE_FIELDS_OUTPUT_LINE_H_
 
 #include <cstddef>
+#include <cstring>
 #include <string_view>
+
+#include "fields/fixed_output.h"
 
 namespace corvane {
 
@@ -21,10 +24,24 @@ class OutputLine {
 
   // Writes format_fixed(value, width, decimals) at the write position, which
   // moves on by `width`; the line extent follows it.
-  void put_fixed(double value, int width, int decimals);
+  void put_fixed(double value, int width, int decimals) {
+    if (finished_ || width <= 0) return;
+    const int room = kCapacity - position_;
+    if (width <= room) {
+      format_fixed(value, width, decimals, buffer_ + position_);
+      position_ += width;
+    } else {
+      std::memset(buffer_ + position_, '*', static_cast<std::size_t>(room));
+      position_ = kCapacity;
+    }
+    if (position_ > extent_) extent_ = position_;
+  }
 
   // Moves the write position on by `n` without writing; the extent stays.
-  void skip_positions(int n);
+  void skip_positions(int n) {
+    if (finished_ || n <= 0) return;
+    position_ += n < kCapacity - position_ ? n : kCapacity - position_;
+  }
 
   // Hands columns 0 up to the line extent, then CR LF, to the connection in
   // one write (the connection makes a pending first-write cut). The line is

@@ -73,7 +73,7 @@ std::mutex table_guard;
 // interrupt ends the run before both or after both, never between them.
 Flag record_guard;
 
-Connection* find(int number) {
+[[gnu::hot]] Connection* find(int number) {
   for (Connection& c : connections)
     if (c.assigned && c.number == number) return &c;
   return nullptr;
@@ -234,7 +234,7 @@ bool grow(Connection& c) {
 }
 
 // Finds the next line in the buffer, reading blocks from the file as needed.
-Outcome next_line(Connection& c, const char** start, std::size_t* length, int* error) {
+[[gnu::hot]] Outcome next_line(Connection& c, const char** start, std::size_t* length, int* error) {
   const char* line = nullptr;
   std::size_t count = 0;
   if (c.pending_count > 0) {
@@ -290,7 +290,7 @@ Outcome next_line(Connection& c, const char** start, std::size_t* length, int* e
 }
 
 // Reads one line; failures other than a recovered end of file end the run.
-bool read_line(int number, const char** start, std::size_t* length, Recovery recovery) {
+[[gnu::hot]] bool read_line(int number, const char** start, std::size_t* length, Recovery recovery) {
   Connection* c = find(number);
   if (!c) fatal(kReadError, number, std::string_view());
   // Connected is looked at only while the connection is held: the interrupt
@@ -400,7 +400,7 @@ void close_all_for_exit() {
   close_every(true);
 }
 
-ReadResult read_text_line(int number, char* field, std::size_t length, Recovery recovery) {
+[[gnu::hot]] ReadResult read_text_line(int number, char* field, std::size_t length, Recovery recovery) {
   const char* line;
   std::size_t count;
   if (!read_line(number, &line, &count, recovery)) return ReadResult::end_of_file;
@@ -417,7 +417,7 @@ std::string_view read_whole_line(int number) {
   return {line, count};
 }
 
-void write_record(int number, const char* bytes, std::size_t count) {
+[[gnu::hot]] void write_record(int number, const char* bytes, std::size_t count) {
   Connection* c = find(number);
   if (!c) fatal(kWriteError, number, std::string_view());
   std::unique_lock<Flag> whole_line(record_guard);

@@ -37,7 +37,7 @@ class PosixHost final : public Host {
   // One write(2) a line. A short write (a disk filling up part-way through
   // the line) is a failed write and is not continued; its torn bytes are taken
   // back when they only lengthened the file, so the file keeps whole lines.
-  long write(int fd, const char* from, std::size_t count) override {
+  [[gnu::hot]] long write(int fd, const char* from, std::size_t count) override {
     ssize_t put;
     do {
       put = ::write(fd, from, count);
@@ -103,7 +103,7 @@ Host* current = &posix_host;
 
 }  // namespace
 
-Host& host() { return *current; }
+[[gnu::hot]] Host& host() { return *current; }
 
 Host* set_host(Host* replacement) {
   Host* previous = current;
