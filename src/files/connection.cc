@@ -2,6 +2,11 @@
 
 #include <fcntl.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <atomic>
@@ -57,9 +62,8 @@ struct Connection {
   // Held while an operation works on the connection, so the interrupt thread
   // leaves it alone.
   Flag in_use;
-  // Line buffer: the inline block first, a heap block once a line outgrows it.
-  char first_block[kFirstBlock];
-  char* bytes = first_block;
+  // Line buffer: the slot's first block, a heap block once a line outgrows it.
+  char* bytes = nullptr;
   std::size_t capacity = kFirstBlock;
   std::size_t pending_start = 0;
   std::size_t pending_count = 0;
@@ -68,6 +72,11 @@ struct Connection {
 };
 
 Connection connections[kSlots];
+// The slots' first line blocks, kept apart so that the connections themselves
+// share a page: every line looks at them.
+char first_blocks[kSlots][kFirstBlock];
+
+char* first_block(const Connection& c) { return first_blocks[&c - connections]; }
 std::mutex table_guard;
 // Held from the write of a line to the end of its first-write cut, so that an
 // interrupt ends the run before both or after both, never between them.
@@ -94,8 +103,8 @@ Connection& slot_for(int number) {
 }
 
 void reset_buffer(Connection& c) {
-  if (c.bytes != c.first_block) host().release(c.bytes);
-  c.bytes = c.first_block;
+  if (c.bytes != nullptr && c.bytes != first_block(c)) host().release(c.bytes);
+  c.bytes = first_block(c);
   c.capacity = kFirstBlock;
   c.pending_start = 0;
   c.pending_count = 0;
@@ -217,11 +226,35 @@ bool same_file(Connection& c) {
 
 enum class Outcome { line, end_of_file, read_failed, no_room };
 
+// The first line feed of `count` bytes at `from`, or null. Looks at no byte
+// outside them.
+const char* find_line_feed(const char* from, std::size_t count) {
+#if defined(__SSE2__)
+  // Sixteen bytes at a time, the last block ending with the bytes.
+  if (count >= 16) {
+    const __m128i feeds = _mm_set1_epi8('\n');
+    auto hits = [&](std::size_t at) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
+      return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, feeds)));
+    };
+    std::size_t at = 0;
+    for (; at + 16 <= count; at += 16) {
+      if (unsigned found = hits(at)) return from + at + std::countr_zero(found);
+    }
+    if (at == count) return nullptr;
+    // Bits for bytes already looked at are dropped.
+    if (unsigned found = hits(count - 16) >> (at + 16 - count)) return from + at + std::countr_zero(found);
+    return nullptr;
+  }
+#endif
+  return static_cast<const char*>(std::memchr(from, '\n', count));
+}
+
 bool grow(Connection& c) {
   std::size_t larger = c.capacity * 2;
   if (larger < c.capacity) return false;
   char* moved;
-  if (c.bytes == c.first_block) {
+  if (c.bytes == first_block(c)) {
     moved = static_cast<char*>(host().resize(nullptr, larger));
     if (moved) std::memcpy(moved, c.bytes, c.capacity);
   } else {
@@ -239,7 +272,7 @@ bool grow(Connection& c) {
   std::size_t count = 0;
   if (c.pending_count > 0) {
     char* from = c.bytes + c.pending_start;
-    if (auto* feed = static_cast<char*>(std::memchr(from, '\n', c.pending_count))) {
+    if (const char* feed = find_line_feed(from, c.pending_count)) {
       line = from;
       count = static_cast<std::size_t>(feed - from);
       c.pending_start += count + 1;
@@ -269,7 +302,7 @@ bool grow(Connection& c) {
         }
         if (c.bytes[held - 1] != '\n') c.bytes[held++] = '\n';
       }
-      if (auto* feed = static_cast<char*>(std::memchr(c.bytes + fresh, '\n', held - fresh))) {
+      if (const char* feed = find_line_feed(c.bytes + fresh, held - fresh)) {
         line = c.bytes;
         count = static_cast<std::size_t>(feed - c.bytes);
         c.pending_start = count + 1;
@@ -404,9 +437,18 @@ void close_all_for_exit() {
   const char* line;
   std::size_t count;
   if (!read_line(number, &line, &count, recovery)) return ReadResult::end_of_file;
-  std::size_t copied = count < length ? count : length;
-  std::memcpy(field, line, copied);
-  std::memset(field + copied, ' ', length - copied);
+  const std::size_t copied = count < length ? count : length;
+  if (copied >= 16) {
+    // Sixteen bytes at a time, each last block ending where its part ends:
+    // blanks over the whole field first, then the line's bytes over them.
+    for (std::size_t at = 0; at + 16 <= length; at += 16) std::memset(field + at, ' ', 16);
+    std::memset(field + length - 16, ' ', 16);
+    for (std::size_t at = 0; at + 16 <= copied; at += 16) std::memcpy(field + at, line + at, 16);
+    std::memcpy(field + copied - 16, line + copied - 16, 16);
+  } else {
+    std::memcpy(field, line, copied);
+    std::memset(field + copied, ' ', length - copied);
+  }
   return ReadResult::line;
 }
 
@@ -427,7 +469,7 @@ std::string_view read_whole_line(int number) {
     whole_line.unlock();
     fatal(c->connected ? kWriteReadOnly : kWriteError, number, c->resolved_name());
   }
-  long put = host().write(c->fd, bytes, count);
+  long put = host_write(c->fd, bytes, count);
   int error = 0;
   bool failed = put < 0 || static_cast<std::size_t>(put) != count;
   if (put < 0) error = static_cast<int>(-put);

@@ -45,6 +45,9 @@ class Host {
 
 // The host in use: the POSIX one unless a test has put another in its place.
 Host& host();
+// host().write, with the POSIX host's called directly rather than through the
+// interface: it runs for every line written.
+long host_write(int fd, const char* from, std::size_t count);
 // Puts `replacement` in place (nullptr restores the POSIX host); returns the previous one.
 Host* set_host(Host* replacement);
 

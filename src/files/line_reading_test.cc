@@ -73,6 +73,25 @@ TEST(LineReading, LinesCrossingBlockBoundariesStayWhole) {
     ASSERT_EQ(whole[static_cast<std::size_t>(k)], padded("line " + std::to_string(k), 90)) << k;
 }
 
+// Lines of every length up to 70 in one file, read into fields of lengths on
+// both sides of sixteen-byte steps: each field is its line, cut or filled up
+// with blanks, whatever lies around it in the file.
+TEST(LineReading, EveryLineLengthFillsEveryFieldLength) {
+  std::string bytes;
+  std::vector<std::string> lines;
+  for (std::size_t length = 0; length <= 70; ++length) {
+    std::string line;
+    for (std::size_t i = 0; i < length; ++i) line += static_cast<char>('!' + (length * 7 + i) % 90);
+    lines.push_back(line);
+    bytes += line + (length % 3 == 0 ? "\r\n" : "\n");
+  }
+  for (std::size_t n : {1, 15, 16, 17, 31, 32, 33, 90}) {
+    std::vector<std::string> expected;
+    for (const std::string& line : lines) expected.push_back(padded(line.substr(0, n), n));
+    EXPECT_EQ(lines_of(bytes, n), expected) << "field length " << n;
+  }
+}
+
 TEST(LineReading, FieldLengthHundredKeepsHundredBytes) {
   std::string line(130, 'p');
   auto lines = lines_of(line + "\n", 100);

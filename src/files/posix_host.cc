@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +10,25 @@
 
 namespace corvane {
 namespace {
+
+// write(2): bytes written, or -errno. On x86-64 Linux it is the system call
+// itself, without the C library: glibc's write() adds thread-cancellation
+// bookkeeping once a process has a second thread (no thread here is ever
+// cancelled), and the library's code and data are pages more that every line
+// would touch.
+[[gnu::always_inline]] inline long write_call(int fd, const char* from, std::size_t count) {
+#if defined(__x86_64__) && defined(__linux__)
+  long result;
+  asm volatile("syscall"
+               : "=a"(result)
+               : "0"(static_cast<long>(SYS_write)), "D"(static_cast<long>(fd)), "S"(from), "d"(count)
+               : "rcx", "r11", "memory");
+  return result;
+#else
+  const ssize_t put = ::write(fd, from, count);
+  return put < 0 ? -errno : static_cast<long>(put);
+#endif
+}
 
 class PosixHost final : public Host {
  public:
@@ -37,14 +57,13 @@ class PosixHost final : public Host {
   // One write(2) a line. A short write (a disk filling up part-way through
   // the line) is a failed write and is not continued; its torn bytes are taken
   // back when they only lengthened the file, so the file keeps whole lines.
-  [[gnu::hot]] long write(int fd, const char* from, std::size_t count) override {
-    ssize_t put;
+  long write(int fd, const char* from, std::size_t count) override {
+    long put;
     do {
-      put = ::write(fd, from, count);
-    } while (put < 0 && errno == EINTR);
-    if (put < 0) return -errno;
+      put = write_call(fd, from, count);
+    } while (put == -EINTR);
     if (put > 0 && static_cast<std::size_t>(put) < count) take_back(fd, static_cast<std::size_t>(put));
-    return static_cast<long>(put);
+    return put;
   }
 
   int cut_here(int fd) override {
@@ -103,7 +122,11 @@ Host* current = &posix_host;
 
 }  // namespace
 
-[[gnu::hot]] Host& host() { return *current; }
+Host& host() { return *current; }
+
+[[gnu::hot]] long host_write(int fd, const char* from, std::size_t count) {
+  return current == &posix_host ? posix_host.write(fd, from, count) : current->write(fd, from, count);
+}
 
 Host* set_host(Host* replacement) {
   Host* previous = current;
