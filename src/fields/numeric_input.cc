@@ -76,43 +76,45 @@ constexpr double kPowersOfTen[kExactPower + 1] = {1e0,  1e1,  1e2,  1e3,  1e4,  
                                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-// The usual field, in one pass: blanks, an optional sign, at most 15
-// significant digits with at most one point among them and blanks anywhere,
-// and a power of ten within 10^22. Gives the value read_real_field would and
-// returns true; returns false for every other field (the full reader then
-// decides).
-bool read_plain_real(const char* p, const char* end, int decimals, double* value) {
+// The usual field, in one pass over at most 15 characters of the window:
+// blanks, an optional sign, then digits with at most one point among them and
+// blanks anywhere, up to the end of the field or a comma. Gives the value
+// read_real_field would and returns true; returns false for every other field
+// (the full reader then decides).
+bool read_plain_real(FieldWindow window, int width, int decimals, double* value) {
+  const int length = window.length < width ? window.length : width;
+  if (length > kExactDigits) return false;
+  const char* p = window.start;
+  const char* const end = p + (length > 0 ? length : 0);
   while (p < end && *p == ' ') ++p;
   bool negative = false;
   if (p < end && is_sign(*p)) {
     negative = *p == '-';
     ++p;
   }
+  // No more than 15 digits fit the window, so the mantissa is exact.
   std::uint64_t mantissa = 0;
-  int kept = 0;
-  bool any_digit = false;
-  bool point = false;
-  int after_point = 0;
+  int digits = 0;
+  int before_point = -1;  // digits before the point, once there is one
   for (; p < end; ++p) {
-    const char c = *p;
-    if (is_digit(c)) {
-      any_digit = true;
-      after_point += point ? 1 : 0;
-      if (kept == 0 && c == '0') continue;
-      if (++kept > kExactDigits) return false;
-      mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
-    } else if (c == '.' && !point) {
-      point = true;
-    } else if (c != ' ') {
+    const unsigned digit = static_cast<unsigned char>(*p) - unsigned{'0'};
+    if (digit <= 9) {
+      mantissa = mantissa * 10 + digit;
+      ++digits;
+    } else if (*p == '.' && before_point < 0) {
+      before_point = digits;
+    } else if (*p == ',') {
+      break;
+    } else if (*p != ' ') {
       return false;
     }
   }
-  if (!any_digit) {
+  if (digits == 0) {
     *value = 0.0;
-  } else if (kept == 0) {
+  } else if (mantissa == 0) {
     *value = negative ? -0.0 : 0.0;
   } else {
-    const std::int64_t power = -static_cast<std::int64_t>(point ? after_point : decimals);
+    const std::int64_t power = before_point < 0 ? -static_cast<std::int64_t>(decimals) : before_point - digits;
     if (power < -kExactPower || power > kExactPower) return false;
     const double m = static_cast<double>(mantissa);
     const double v = power < 0 ? m / kPowersOfTen[-power] : m * kPowersOfTen[power];
@@ -263,10 +265,9 @@ namespace {
 }  // namespace
 
 [[gnu::hot]] double read_real_field(FieldWindow window, int width, int decimals) {
-  Field field = build_field(window, width);
   double plain;
-  if (read_plain_real(field.text, field.text + field.length, decimals, &plain)) return plain;
-  return read_any_real(field, decimals);
+  if (read_plain_real(window, width, decimals, &plain)) return plain;
+  return read_any_real(build_field(window, width), decimals);
 }
 
 }  // namespace corvane

@@ -228,7 +228,7 @@ enum class Outcome { line, end_of_file, read_failed, no_room };
 
 // The first line feed of `count` bytes at `from`, or null. Looks at no byte
 // outside them.
-const char* find_line_feed(const char* from, std::size_t count) {
+[[gnu::hot]] const char* find_line_feed(const char* from, std::size_t count) {
 #if defined(__SSE2__)
   // Sixteen bytes at a time, the last block ending with the bytes.
   if (count >= 16) {
