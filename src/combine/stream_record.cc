@@ -68,17 +68,13 @@ CommaBits find_commas(const char* line) {
 }  // namespace
 
 [[gnu::hot]] void scan_commas(const char* line, CommaTable& table) {
-  // The first table.size() commas go to the table in order: a fixed count of
-  // steps, whatever the line holds.
-  CommaBits bits = find_commas(line);
-  for (std::int32_t& entry : table) {
-    const bool in_low = bits.low != 0;
-    const std::uint64_t word = in_low ? bits.low : bits.high;
-    const int column = static_cast<int>(kFirstCommaColumn) + (in_low ? 0 : 64) + std::countr_zero(word);
-    entry = word != 0 ? column : entry;
-    bits.low &= bits.low - 1;
-    bits.high &= in_low ? bits.high : bits.high - 1;
-  }
+  // Only the first table.size() commas are stored, so the scan stops there.
+  const CommaBits bits = find_commas(line);
+  std::size_t stored = 0;
+  for (std::uint64_t low = bits.low; low != 0 && stored < table.size(); low &= low - 1)
+    table[stored++] = static_cast<std::int32_t>(kFirstCommaColumn) + std::countr_zero(low);
+  for (std::uint64_t high = bits.high; high != 0 && stored < table.size(); high &= high - 1)
+    table[stored++] = static_cast<std::int32_t>(kFirstCommaColumn) + 64 + std::countr_zero(high);
 }
 
 [[gnu::hot]] FieldWindow comma_field_window(const char* line, const CommaTable& table, int k) {
