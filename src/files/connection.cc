@@ -1,6 +1,12 @@
 #include "files/connection.h"
 
 #include <fcntl.h>
+#include <unistd.h>
+
+#if defined(__linux__)
+#include <linux/membarrier.h>
+#include <sys/syscall.h>
+#endif
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -25,16 +31,37 @@ constexpr std::size_t kFirstBlock = 8192;
 constexpr std::size_t kNameRoom = 256;
 constexpr int kSlots = 8;
 
-// A flag with a mutex's lock, try_lock and unlock, taken and given back
-// without a call into the thread library: the main thread sets and clears
-// it around every line. Only the interrupt thread ever holds one for longer,
-// and then it ends the process.
+// Set, once, by the thread that ends the run, before it looks at any flag.
+std::atomic<bool> end_requested{false};
+thread_local bool ending_here = false;
+// Whether the ending thread makes every other thread pass a memory barrier
+// (a process-wide barrier from the system): then the main thread's side of a
+// flag needs none of its own. Decided before a second thread exists.
+bool barrier_on_request = false;
+
+// A flag with a mutex's lock, try_lock and unlock. The main thread takes it
+// around every line, without a locked instruction when it can: it marks the
+// flag held and then looks whether the end of the run has begun. The thread
+// that ends the run first announces that, then takes the flags with
+// try_lock. So either it sees the flag held and leaves that connection
+// alone, or the main thread sees the announcement and gives way for good.
 class Flag {
  public:
   void lock() {
-    while (held_.exchange(true, std::memory_order_acquire)) std::this_thread::yield();
+    held_.store(true, std::memory_order_relaxed);
+    if (barrier_on_request) {
+      std::atomic_signal_fence(std::memory_order_seq_cst);
+    } else {
+      std::atomic_thread_fence(std::memory_order_seq_cst);
+    }
+    if (end_requested.load(std::memory_order_relaxed) && !ending_here) {
+      // Another thread ends the process; this one never goes on.
+      held_.store(false, std::memory_order_release);
+      for (;;) ::pause();
+    }
+    std::atomic_thread_fence(std::memory_order_acquire);
   }
-  bool try_lock() { return !held_.exchange(true, std::memory_order_acquire); }
+  bool try_lock() { return !held_.exchange(true, std::memory_order_acq_rel); }
   void unlock() { held_.store(false, std::memory_order_release); }
   // Tries until `wait` has passed.
   bool try_lock_for(std::chrono::milliseconds wait) {
@@ -422,11 +449,32 @@ void close_every(bool keep_held) {
   }
 }
 
+// Makes every thread of the process pass a full memory barrier; false when
+// the system cannot.
+bool process_wide_barrier() {
+#if defined(__linux__) && defined(SYS_membarrier)
+  return ::syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) == 0;
+#else
+  return false;
+#endif
+}
+
 }  // namespace
 
 void close_all() { close_every(false); }
 
+void prepare_for_second_thread() {
+#if defined(__linux__) && defined(SYS_membarrier)
+  barrier_on_request = ::syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
+#endif
+}
+
 void close_all_for_exit() {
+  // The announcement comes first, and reaches the main thread before any
+  // flag is looked at.
+  ending_here = true;
+  end_requested.store(true, std::memory_order_seq_cst);
+  if (!barrier_on_request || !process_wide_barrier()) std::atomic_thread_fence(std::memory_order_seq_cst);
   // A line being written is finished, cut included, and no other starts; a
   // write that hangs holds the end up for two seconds at most.
   (void)record_guard.try_lock_for(std::chrono::seconds(2));

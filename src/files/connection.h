@@ -33,6 +33,11 @@ void close_all();
 // so no other thread can start an operation on it.
 void close_all_for_exit();
 
+// Call before a second thread is started: lets the line-by-line guards of the
+// connections rest on a process-wide barrier that the thread ending the run
+// raises, where the system has one.
+void prepare_for_second_thread();
+
 enum class ReadResult { line, end_of_file };
 
 // Fills `field` (exactly `length` bytes) with the next line of the connection:

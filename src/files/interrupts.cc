@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include "files/connection.h"
 #include "files/diagnostics.h"
 
 namespace corvane {
@@ -44,6 +45,7 @@ const char* interrupt_event(int signal_number) {
 void watch_interrupts() {
   sigset_t set = watched_signals();
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  prepare_for_second_thread();
   pthread_t watcher;
   if (pthread_create(&watcher, nullptr, wait_for_interrupt, nullptr) == 0) {
     pthread_detach(watcher);
