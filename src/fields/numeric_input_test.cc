@@ -217,7 +217,8 @@ TEST(NumericInputTest, ShortFieldsRoundExactly) {
       text += written;
     }
     int fraction_digits = point < 0 ? 1 : count - point;
-    clean += "e" + std::to_string(exponent - fraction_digits);
+    clean += 'e';
+    clean += std::to_string(exponent - fraction_digits);
     for (int blanks = pick(0, 3); blanks > 0; --blanks) {
       std::size_t at = static_cast<std::size_t>(pick(text[0] == '\t' ? 1 : 0, static_cast<int>(text.size())));
       text.insert(at, 1, ' ');
