@@ -67,7 +67,7 @@ CommaBits find_commas(const char* line) {
 
 }  // namespace
 
-[[gnu::hot]] void scan_commas(const char* line, CommaTable& table) {
+[[gnu::hot]] int scan_commas(const char* line, CommaTable& table) {
   // Only the first table.size() commas are stored, so the scan stops there.
   const CommaBits bits = find_commas(line);
   std::size_t stored = 0;
@@ -75,6 +75,7 @@ CommaBits find_commas(const char* line) {
     table[stored++] = static_cast<std::int32_t>(kFirstCommaColumn) + std::countr_zero(low);
   for (std::uint64_t high = bits.high; high != 0 && stored < table.size(); high &= high - 1)
     table[stored++] = static_cast<std::int32_t>(kFirstCommaColumn) + 64 + std::countr_zero(high);
+  return static_cast<int>(stored);
 }
 
 [[gnu::hot]] FieldWindow comma_field_window(const char* line, const CommaTable& table, int k) {

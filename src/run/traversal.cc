@@ -2,16 +2,14 @@
 
 #include <cstdint>
 
-#include "combine/hour.h"
 #include "files/connection.h"
+#include "files/connection_numbers.h"
 #include "files/diagnostics.h"
 #include "run/file_names.h"
-#include "run/settings.h"
 
 namespace corvane {
 
-void run() {
-  RunSettings settings = read_settings();
+HourStop walk_days(const RunSettings& settings, PairingState& state, RunObserver* observer) {
   char year_text[2];
   zero_filled(settings.year, 2, year_text);
   std::string_view primary_prefix(settings.primary_prefix,
@@ -25,22 +23,55 @@ void run() {
     auto day = static_cast<std::int32_t>(settings.first_day + k);
     char day_text[3];
     zero_filled(day, 3, day_text);
-    open_connection(kDayConnection, day_file_name(year_text, day_text).view(), OpenStatus::unknown,
-                    Recovery::none);
+    FileName day_file = day_file_name(year_text, day_text);
+    if (observer == nullptr) {
+      open_connection(kDayConnection, day_file.view(), OpenStatus::unknown, Recovery::none);
+    } else {
+      int refused = open_connection(kDayConnection, day_file.view(), OpenStatus::old, Recovery::returned);
+      observer->day_begins(day, connection_name(kDayConnection), refused);
+    }
     for (int hour = 0; hour < 24; ++hour) {
       char hour_text[2];
       zero_filled(hour, 2, hour_text);
       FileName primary = hourly_file_name(primary_prefix, year_text, day_text, hour_text, ".p01");
-      if (open_connection(kPrimaryConnection, primary.view(), "old", Recovery::returned) != 0) continue;
+      if (int refused = open_connection(kPrimaryConnection, primary.view(), "old", Recovery::returned)) {
+        if (observer) observer->hour_skipped(day, hour, kPrimaryConnection, refused, connection_name(kPrimaryConnection));
+        continue;
+      }
       // A missing secondary file leaves the primary one connected until the next open.
       FileName secondary = hourly_file_name(secondary_prefix, year_text, day_text, hour_text, ".p02");
-      if (open_connection(kSecondaryConnection, secondary.view(), "old", Recovery::returned) != 0) continue;
-      process_hour(day);
+      if (int refused = open_connection(kSecondaryConnection, secondary.view(), "old", Recovery::returned)) {
+        if (observer)
+          observer->hour_skipped(day, hour, kSecondaryConnection, refused, connection_name(kSecondaryConnection));
+        continue;
+      }
+      const HourResult result = process_hour(state, day, observer);
+      if (observer) {
+        observer->hour_combined(day, hour, result);
+      } else if (result.ended_by == HourEnd::stopped) {
+        return result.stop;
+      }
       close_connection(kPrimaryConnection);
       close_connection(kSecondaryConnection);
     }
     close_connection(kDayConnection);
+    if (observer) observer->day_ends(day);
   }
+  return {};
+}
+
+void end_at_stop(const HourStop& stop) {
+  if (stop.condition == kEndOfFileDuringRead)
+    fatal(kEndOfFileDuringRead, stop.connection, connection_name(stop.connection));
+  fail_internal_read();
+}
+
+void run() {
+  RunSettings settings = read_settings();
+  // Lives for the whole run, like the connections.
+  PairingState state = {};
+  const HourStop stop = walk_days(settings, state, nullptr);
+  if (stop.condition != 0) end_at_stop(stop);
   end_run();
 }
 
