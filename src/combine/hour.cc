@@ -29,6 +29,17 @@ HourResult stopped(int condition, int connection, std::int32_t line) {
 // commas did not reach.
 bool stale(int stored, int k) { return stored < k + 1; }
 
+// Out of line and cold, so that the pair loop stays as small as it is
+// without an observer.
+[[gnu::noinline, gnu::cold]] void tell_pair(RunObserver& observer, const PairingState& state, int pair,
+                                            double primary_stamp, double secondary_stamp, double secondary_field2,
+                                            double primary_field9, double primary_field8) {
+  const int primary_commas = stored_commas(state.primary_line);
+  const int secondary_commas = stored_commas(state.secondary_line);
+  observer.pair({pair, primary_stamp, secondary_stamp, secondary_field2, primary_field9, primary_field8,
+                 stale(secondary_commas, 1), stale(primary_commas, 8), stale(primary_commas, 7)});
+}
+
 }  // namespace
 
 // The functions that run for every record pair are marked hot: the compiler
@@ -55,14 +66,14 @@ bool stale(int stored, int k) { return stored < k + 1; }
                                             primary_time.minute_offset, primary_time.milliseconds);
     const double secondary_stamp = time_stamp(day, secondary_header.hour, secondary_header.minute,
                                               secondary_time.minute_offset, secondary_time.milliseconds);
-    const int primary_commas = scan_commas(primary_line, commas);
+    scan_commas(primary_line, commas);
     const double primary_field8 = read_real_field(comma_field_window(primary_line, commas, 7));
     const double primary_field9 = read_real_field(comma_field_window(primary_line, commas, 8));
-    const int secondary_commas = scan_commas(secondary_line, commas);
+    scan_commas(secondary_line, commas);
     const double secondary_field2 = read_real_field(comma_field_window(secondary_line, commas, 1));
     if (observer != nullptr) [[unlikely]] {
-      observer->pair({pair + 1, primary_stamp, secondary_stamp, secondary_field2, primary_field9, primary_field8,
-                      stale(secondary_commas, 1), stale(primary_commas, 8), stale(primary_commas, 7)});
+      tell_pair(*observer, state, pair + 1, primary_stamp, secondary_stamp, secondary_field2, primary_field9,
+                primary_field8);
     } else {
       write_day_line(primary_stamp, secondary_stamp, secondary_field2, primary_field9, primary_field8);
     }

@@ -33,8 +33,11 @@ using CommaTable = std::array<std::int32_t, 11>;
 
 // Counts commas in columns 7..90 and stores the column of comma n in entry n
 // (n up to 11; commas after the 11th are not stored); entries beyond the count
-// keep their values. Returns the number of entries stored.
-int scan_commas(const char* line, CommaTable& table);
+// keep their values.
+void scan_commas(const char* line, CommaTable& table);
+
+// The number of entries scan_commas stores for `line` (at most 11).
+int stored_commas(const char* line);
 
 // The window of comma-separated field k+1 (1 <= k <= 10): from column E(k)+1,
 // width E(k+1)-E(k)-1 clamped to 0.

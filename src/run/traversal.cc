@@ -8,6 +8,21 @@
 #include "run/file_names.h"
 
 namespace corvane {
+namespace {
+
+// What an observer is told lies off the line of corvane's own run.
+[[gnu::cold, gnu::noinline]] void tell_skipped(RunObserver& observer, std::int32_t day, int hour, int connection,
+                                               int condition) {
+  observer.hour_skipped(day, hour, connection, condition, connection_name(connection));
+}
+
+[[gnu::cold, gnu::noinline]] void open_day_file_to_look(RunObserver& observer, std::int32_t day,
+                                                        std::string_view name) {
+  int refused = open_connection(kDayConnection, name, OpenStatus::old, Recovery::returned);
+  observer.day_begins(day, connection_name(kDayConnection), refused);
+}
+
+}  // namespace
 
 HourStop walk_days(const RunSettings& settings, PairingState& state, RunObserver* observer) {
   char year_text[2];
@@ -27,22 +42,20 @@ HourStop walk_days(const RunSettings& settings, PairingState& state, RunObserver
     if (observer == nullptr) {
       open_connection(kDayConnection, day_file.view(), OpenStatus::unknown, Recovery::none);
     } else {
-      int refused = open_connection(kDayConnection, day_file.view(), OpenStatus::old, Recovery::returned);
-      observer->day_begins(day, connection_name(kDayConnection), refused);
+      open_day_file_to_look(*observer, day, day_file.view());
     }
     for (int hour = 0; hour < 24; ++hour) {
       char hour_text[2];
       zero_filled(hour, 2, hour_text);
       FileName primary = hourly_file_name(primary_prefix, year_text, day_text, hour_text, ".p01");
       if (int refused = open_connection(kPrimaryConnection, primary.view(), "old", Recovery::returned)) {
-        if (observer) observer->hour_skipped(day, hour, kPrimaryConnection, refused, connection_name(kPrimaryConnection));
+        if (observer) tell_skipped(*observer, day, hour, kPrimaryConnection, refused);
         continue;
       }
       // A missing secondary file leaves the primary one connected until the next open.
       FileName secondary = hourly_file_name(secondary_prefix, year_text, day_text, hour_text, ".p02");
       if (int refused = open_connection(kSecondaryConnection, secondary.view(), "old", Recovery::returned)) {
-        if (observer)
-          observer->hour_skipped(day, hour, kSecondaryConnection, refused, connection_name(kSecondaryConnection));
+        if (observer) tell_skipped(*observer, day, hour, kSecondaryConnection, refused);
         continue;
       }
       const HourResult result = process_hour(state, day, observer);
