@@ -9,6 +9,7 @@ inline constexpr int kSettingsConnection = 1;  // before the first day
 inline constexpr int kPrimaryConnection = 1;
 inline constexpr int kSecondaryConnection = 2;
 inline constexpr int kDayConnection = 3;
+inline constexpr int kProbeConnection = 4;  // corvane-audit's look at a file the run does not open
 inline constexpr int kInternalReadConnection = -5;
 inline constexpr const char* kInternalReadName = "Internal Formatted Read";
 
