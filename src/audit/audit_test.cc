@@ -263,15 +263,15 @@ TEST_F(FaultyCruise, TextReportNamesDayHourFileAndLineMostSeriousFirst) {
       "  day 100 hour 05: skipped: the primary file <dir>/p0410005.p01: file not found (29)",
       "  day 101 hour 05: skipped: the primary file <dir>/p0410105.p01: file not found (29)",
       "  day 102 hour 05: skipped: the primary file <dir>/p0410205.p01: file not found (29)",
-      "  day 100 hour 02: 3 primary and 0 secondary records unpaired, from line 9 (<dir>/p0410002.p01, "
+      "  day 100 hour 02: records left unpaired: 3 primary, 0 secondary, from line 9 (<dir>/p0410002.p01, "
       "<dir>/s0410002.p02)",
-      "  day 101 hour 00: the 4000-pair limit drops 3 primary and 3 secondary records (<dir>/p0410100.p01, "
+      "  day 101 hour 00: the 4000-pair limit leaves records unpaired: 3 primary, 3 secondary (<dir>/p0410100.p01, "
       "<dir>/s0410100.p02)",
-      "  day 100 hour 02: 4 pairs more than 1 s apart, the first pair 4 (<dir>/p0410002.p01 line 5, "
+      "  day 100 hour 02: pairs more than 1 s apart: 4, the first pair 4 (<dir>/p0410002.p01 line 5, "
       "<dir>/s0410002.p02 line 5: 60.200 s)",
-      "  day 100 hour 03: 2 fields read between comma columns of an earlier record (<dir>/p0410003.p01, "
+      "  day 100 hour 03: fields read between comma columns of an earlier record: 2 (<dir>/p0410003.p01, "
       "<dir>/s0410003.p02)",
-      "  day 100 hour 04: 1 fields written as asterisks, 0 as NaN",
+      "  day 100 hour 04: fields written as asterisks: 1, as NaN: 0",
   };
   EXPECT_EQ(lines, expected);
 }
