@@ -5,6 +5,7 @@
 #ifndef CORVANE_TESTS_TEST_HOST_H_
 #define CORVANE_TESTS_TEST_HOST_H_
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -17,6 +18,10 @@
 #include "files/host.h"
 
 namespace corvane {
+
+// Host codes for staged failures, as the platform's host names them.
+constexpr std::uint32_t kHostIoError = EIO;
+constexpr std::uint32_t kHostNoSpace = ENOSPC;
 
 class TestHost : public Host {
  public:

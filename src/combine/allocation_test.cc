@@ -129,7 +129,7 @@ TEST(Allocation, NoHeapAllocationPerRecordPair) {
     close_connection(kDayConnection);
     std::fputs(report.c_str(), stdout);
     std::fflush(stdout);
-    _exit(0);
+    testing::end_child(0);
   });
   ASSERT_EQ(result.exit_status, 0) << result.err;
 

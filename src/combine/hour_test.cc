@@ -1,6 +1,5 @@
 // Pairing: in this process on files in memory, and end to end with the real
 // binary on small hourly files.
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <functional>
 #include <string>
 #include <vector>
@@ -179,9 +178,9 @@ TEST_F(OutputLineDayFile, RefusedWritesEndTheRun) {
   const Case cases[] = {
       {"read-only", [](TestHost& f) { f.open_read_only = true; }, [](TestHost&) {},
        "kestrel: severe (47): write to READONLY file" + tail, 47, old},
-      {"full disk", [](TestHost&) {}, [](TestHost& f) { f.fail_write = ENOSPC; },
+      {"full disk", [](TestHost&) {}, [](TestHost& f) { f.fail_write = kHostNoSpace; },
        "kestrel: No space left on device\r\nkestrel: severe (38): error during write" + tail, 38, line + line},
-      {"cut", [](TestHost& f) { f.fail_cut = EIO; }, [](TestHost&) {},
+      {"cut", [](TestHost& f) { f.fail_cut = kHostIoError; }, [](TestHost&) {},
        "kestrel: Input/output error\r\nkestrel: severe (38): error during write" + tail, 38, line + old.substr(line.size())},
   };
   for (const Case& c : cases) {

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <string>
 
 #include "test_host.h"
@@ -129,13 +128,13 @@ TEST(Connection, StagedHostFailuresEndTheRun) {
     int status;
   };
   const Case cases[] = {
-      {"close", [](TestHost& f) { f.fail_close = EIO; },
+      {"close", [](TestHost& f) { f.fail_close = kHostIoError; },
        "kestrel: Input/output error\r\nkestrel: severe (28): CLOSE error, unit 1, file " + name + "\r\n", 28},
-      {"read", [](TestHost& f) { f.fail_read = EIO; },
+      {"read", [](TestHost& f) { f.fail_read = kHostIoError; },
        "kestrel: Input/output error\r\nkestrel: severe (39): error during read, unit 1, file " + name + "\r\n", 39},
       {"growth", [](TestHost& f) { f.fail_resize = true; },
        "kestrel: severe (22): input record too long, unit 1, file " + name + "\r\n", 22},
-      {"open without recovery", [](TestHost& f) { f.fail_open = {FileHandle{}, false, false, kOpenFailure, EIO}; },
+      {"open without recovery", [](TestHost& f) { f.fail_open = {FileHandle{}, false, false, kOpenFailure, kHostIoError}; },
        "kestrel: Input/output error\r\nkestrel: severe (30): open failure, unit 1, file " + name + "\r\n", 30},
   };
   for (const Case& c : cases) {

@@ -116,7 +116,7 @@ TEST(PosixHost, LineCrossingTheFileSizeLimitIsTakenBack) {
     for (int k = 0; k < 2; ++k)
       if (host().write_line(day.handle, line.data(), line.size()) != 0) status = 100;
     if (host().write_line(day.handle, line.data(), line.size()) != EFBIG) status = 101;
-    _exit(status);
+    testing::end_child(status);
   });
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(dir.read("d.dat"), line + line);

@@ -1,6 +1,5 @@
 // Faults staged around the real binary: full disks, refused and vanishing
 // files, huge lines, binary bytes and interrupts in the middle of a run.
-#include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -140,7 +139,7 @@ TEST(Faults, FileSizeLimitPartWayThroughADayKeepsWholeLines) {
       setrlimit(RLIMIT_FSIZE, &limit);
       RunResult run = run_corvane(dir.path());
       std::fputs(run.err.c_str(), stderr);
-      _exit(run.exit_status);
+      testing::end_child(run.exit_status);
     });
     expect_full_part_way({result.err, result.exit_status, dir.read(day_name(1))}, "kestrel: File too large\r\n",
                          dir.file(day_name(1)), reference);
@@ -162,12 +161,12 @@ TEST(Faults, FullTmpfsPartWayThroughADayKeepsWholeLines) {
   RunResult result = run_in_child([&] {
     if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
         mount("corvane-test", disk.c_str(), "tmpfs", 0, "size=8k") != 0)
-      _exit(200);
+      testing::end_child(200);
     testing::write_file(disk + "/ship.inp", settings(dir.file("p"), dir.file("s"), 1, 1));
     RunResult run = run_corvane(disk);
     testing::write_file(dir.file("copied.dat"), testing::read_file(disk + "/" + day_name(1)));
     std::fputs(run.err.c_str(), stderr);
-    _exit(run.exit_status);
+    testing::end_child(run.exit_status);
   });
   if (result.exit_status == 200) GTEST_SKIP() << "no tmpfs can be mounted here";
   expect_full_part_way({result.err, result.exit_status, dir.read("copied.dat")}, "kestrel: No space left on device\r\n",
@@ -245,13 +244,13 @@ TEST(Faults, HourlyFileRemovedBetweenTheDaysSkipsOnlyItsHour) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
   RunResult result;
   std::thread run([&] { result = run_corvane(dir.path()); });
-  int writer = open(fifo.c_str(), O_WRONLY);  // returns once the run has opened hour 23
-  ASSERT_GE(writer, 0);
+  std::FILE* writer = std::fopen(fifo.c_str(), "wb");  // returns once the run has opened hour 23
+  ASSERT_NE(writer, nullptr);
   ASSERT_EQ(std::remove(dir.file(hourly_name("p", 2, 5, "p01")).c_str()), 0);
   // Three records and the secondary's end of file: no read waits on the FIFO again.
   const std::string hour_23 = primary_file(4, 23);
-  ASSERT_EQ(write(writer, hour_23.data(), hour_23.size()), static_cast<ssize_t>(hour_23.size()));
-  close(writer);
+  ASSERT_EQ(std::fwrite(hour_23.data(), 1, hour_23.size(), writer), hour_23.size());
+  ASSERT_EQ(std::fclose(writer), 0);
   run.join();
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.exit_status, 0);
