@@ -43,7 +43,9 @@ enum class OpenIntent {
 // How the process ends: normally, after a condition, or after an interrupt.
 struct Ending {
   enum Kind { normal, condition, event } kind;
-  int number;  // condition: its number; event: 0 control-C, 1 control-BREAK, 2 window-CLOSE
+  // condition: its number (every condition that ends the process is severe);
+  // event: 0 control-C, 1 control-BREAK, 2 window-CLOSE.
+  int number;
 };
 
 class Host {
