@@ -99,24 +99,7 @@ void take_back(int fd, std::size_t count) {
   if (::ftruncate(fd, start) == 0) ::lseek(fd, start, SEEK_SET);
 }
 
-// The rest of a line the system took only in part (`put` bytes, or a refusal).
-[[gnu::cold]] std::uint32_t finish_line(int fd, const char* bytes, std::size_t count, long put) {
-  std::size_t done = 0;
-  for (;;) {
-    if (put == -EINTR) {
-      put = write_call(fd, bytes + done, count - done);
-      continue;
-    }
-    if (put <= 0) {
-      if (done > 0) take_back(fd, done);
-      // A write that takes nothing and names no reason is an I/O error.
-      return put < 0 ? static_cast<std::uint32_t>(-put) : EIO;
-    }
-    done += static_cast<std::size_t>(put);
-    if (done == count) return 0;
-    put = write_call(fd, bytes + done, count - done);
-  }
-}
+long system_write(int fd, const char* from, std::size_t count) { return write_call(fd, from, count); }
 
 int system_open(const char* path, int flags) {
   int fd;
@@ -145,7 +128,7 @@ class PosixHost final : public Host {
   [[gnu::hot]] std::uint32_t write_line(FileHandle file, const char* bytes, std::size_t count) override {
     const long put = write_call(fd_of(file), bytes, count);
     if (put == static_cast<long>(count)) [[likely]] return 0;
-    return finish_line(fd_of(file), bytes, count, put);
+    return posix::finish_line(fd_of(file), bytes, count, put, system_write);
   }
 
   std::uint32_t cut_here(FileHandle file) override {
@@ -262,6 +245,24 @@ OpenAnswer open_file(const char* name, OpenStatus status, OpenIntent intent, Ope
   answer.handle.value = fd;
   answer.on_disk = is_regular(fd);
   return answer;
+}
+
+[[gnu::cold]] std::uint32_t finish_line(int fd, const char* bytes, std::size_t count, long put, WriteCall call) {
+  std::size_t done = 0;
+  for (;;) {
+    if (put == -EINTR) {
+      put = call(fd, bytes + done, count - done);
+      continue;
+    }
+    if (put <= 0) {
+      if (done > 0) take_back(fd, done);
+      // A write that takes nothing and names no reason is an I/O error.
+      return put < 0 ? static_cast<std::uint32_t>(-put) : EIO;
+    }
+    done += static_cast<std::size_t>(put);
+    if (done == count) return 0;
+    put = call(fd, bytes + done, count - done);
+  }
 }
 
 }  // namespace posix

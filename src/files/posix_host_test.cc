@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
+#include <vector>
 
 #include "files/condition.h"
 #include "run_corvane.h"
@@ -101,8 +103,50 @@ TEST(PosixHost, InspectionOpenNeitherCreatesNorHolds) {
   EXPECT_EQ(dir.read("a.dat"), "x\r\n");
 }
 
-// A line the system takes only in part is continued; a refusal takes the
-// torn bytes back and answers its code.
+// What the system answers to the writes after the first, in turn: a count
+// of bytes to take (through the real write), or a negative errno.
+std::vector<long> answers;
+std::size_t answered = 0;
+long staged_write(int fd, const char* from, std::size_t count) {
+  long answer = answered < answers.size() ? answers[answered++] : -ENOSPC;
+  if (answer <= 0) return answer;
+  return ::write(fd, from, std::min(count, static_cast<std::size_t>(answer)));
+}
+
+// A line taken in part is continued until it is whole; a refusal takes the
+// part taken back and answers its code.
+TEST(PosixHost, LineTakenInPartIsContinuedOrTakenBack) {
+  const std::string line = std::string(42, 'n') + "\r\n";
+  const std::string before = "earlier line\r\n";
+  struct Case {
+    const char* what;
+    std::vector<long> answers;  // after a first write that took 10 bytes
+    std::uint32_t result;
+    std::string file;
+  };
+  const Case cases[] = {
+      {"rest taken", {100}, 0, before + line},
+      {"rest in two parts", {5, 100}, 0, before + line},
+      {"interrupted, then taken", {-EINTR, 100}, 0, before + line},
+      {"refused", {-ENOSPC}, ENOSPC, before},
+      {"part, then refused", {20, -EFBIG}, EFBIG, before},
+      {"nothing taken, no reason", {0}, EIO, before},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.write("d.dat", before);
+    int fd = ::open(dir.file("d.dat").c_str(), O_RDWR | O_APPEND);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, line.data(), 10), 10);
+    answers = c.answers;
+    answered = 0;
+    EXPECT_EQ(posix::finish_line(fd, line.data(), line.size(), 10, staged_write), c.result) << c.what;
+    ::close(fd);
+    EXPECT_EQ(dir.read("d.dat"), c.file) << c.what;
+  }
+}
+
+// On the real system: a line that crosses the file-size limit.
 TEST(PosixHost, LineCrossingTheFileSizeLimitIsTakenBack) {
   TempDir dir;
   const std::string line = std::string(42, 'n') + "\r\n";
