@@ -46,7 +46,7 @@ long data_lines(const std::string& bytes, const ReadPlan& plan) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  MemoryHost& host = memory_host();
+  TestHost& host = memory_host();
   PairingState state = primed_state();
 
   FuzzedDataProvider provider(data, size);

@@ -236,6 +236,8 @@ void warn_about_settings(Report& report, const RunSettings& s) {
 }  // namespace
 
 Report audit_current_directory(const Options& options) {
+  // Every open only looks: read only, nothing created, no lock taken.
+  open_for_inspection_only();
   Report report;
   report.max_skew_s = options.max_skew_s;
   const int refused = open_connection(kSettingsConnection, kSettingsFileName, OpenStatus::old, Recovery::returned);
@@ -277,7 +279,8 @@ Report audit_current_directory(const Options& options) {
   Collector collector(report, settings, options);
   PairingState state = {};
   walk_days(settings, state, &collector);
-  close_all();
+  close_connection(kPrimaryConnection);  // a missing secondary file leaves it connected
+
   add_up(report);
   return report;
 }

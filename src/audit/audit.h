@@ -12,8 +12,9 @@ struct Options {
   double max_skew_s = 1.0;  // the largest time-stamp difference within a pair that counts as aligned
 };
 
-// Audits the run directory that is the current directory. Creates no file
-// and writes nothing. Failures of the hourly files themselves that corvane
+// Audits the run directory that is the current directory. Creates no file,
+// writes nothing and holds no lock: from the first call on, every open of the
+// process only looks. Failures of the hourly files themselves that corvane
 // has no condition for (a read error, a line too long for memory) end the
 // process as they end corvane.
 Report audit_current_directory(const Options& options);
