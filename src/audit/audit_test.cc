@@ -358,6 +358,19 @@ TEST(AuditSettings, BytesThatAreNotUtf8AreEscapedInTheJson) {
   EXPECT_EQ(report["days"][0]["hours"][0]["file"], dir.file("d\\xFF\xc3\xa9/p0400100.p01"));
 }
 
+TEST(AuditHours, FileHeldByAnotherProgramIsSkippedAsInUse) {
+  Cruise cruise(7, 7);
+  cruise.aligned(7, 0, 3);
+  const int held = testing::hold_write_lock(cruise.path(Cruise::name(7, 0, 's')));
+  ASSERT_GE(held, 0);
+  const Json report = audit_json(cruise.dir().path(), 1);
+  const Json& hour = report["days"][0]["hours"][0];
+  EXPECT_EQ(hour["state"], "skipped");
+  EXPECT_EQ(hour["skipped_stream"], "secondary");
+  EXPECT_EQ(hour["condition"], 30);
+  close(held);
+}
+
 TEST(AuditUsage, BadUsageOrDirectoryEndsWithTwo) {
   TempDir dir;
   EXPECT_EQ(run_audit(dir.file("absent")).exit_status, 2);
