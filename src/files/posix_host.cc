@@ -65,6 +65,11 @@ bool is_regular(int fd) {
   return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool is_directory(int fd) {
+  struct stat st;
+  return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 OpenAnswer refused(int error) {
   OpenAnswer answer;
   bool keep;
@@ -222,6 +227,11 @@ OpenAnswer open_file(const char* name, OpenStatus status, OpenIntent intent, Ope
   if (intent == OpenIntent::inspect) {
     int fd = call(name, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return refused(-fd);
+    // Reading opens a directory; a `use` open, which writes, is refused one.
+    if (is_directory(fd)) {
+      ::close(fd);
+      return refused(EISDIR);
+    }
     // A `use` open takes a write lock, or a read lock when only reading is
     // granted; whoever holds a lock that conflicts with it would refuse it.
     const bool writable = ::faccessat(AT_FDCWD, name, W_OK, AT_EACCESS) == 0;

@@ -101,6 +101,9 @@ TEST(PosixHost, InspectionOpenNeitherCreatesNorHolds) {
   ::close(static_cast<int>(use.handle.value));
   ::close(static_cast<int>(answer.handle.value));
   EXPECT_EQ(dir.read("a.dat"), "x\r\n");
+  // A directory, which reading alone would open, answers as a `use` open does.
+  for (OpenIntent intent : {OpenIntent::use, OpenIntent::inspect})
+    EXPECT_EQ(posix::open_file(dir.path().c_str(), OpenStatus::old, intent, staged_open).condition, kPermissionDenied);
 }
 
 // What the system answers to the writes after the first, in turn: a count
