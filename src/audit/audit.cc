@@ -56,7 +56,7 @@ class Collector final : public RunObserver {
       report_.warnings.push_back({"day_file_refused", format("day %d: the day file %s cannot be opened: %s (%d)", day,
                                                              day_->day_file.c_str(),
                                                              condition_text(condition).c_str(), condition)});
-    check_.begin(day_->day_file);
+    check_.begin(day_->day_file, condition == 0);
     hourly_files_today_ = false;
     hour_ = HourReport{};
   }
