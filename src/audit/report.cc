@@ -69,7 +69,8 @@ std::vector<std::string> findings(const Report& report) {
   auto add = [&](int rank, std::string text) { ranked.push_back({rank, ranked.size(), std::move(text)}); };
 
   if (report.stop && !report.stop->day) add(0, "settings: " + describe(*report.stop));
-  for (const Warning& warning : report.warnings) add(2, "settings: " + warning.message);
+  // A day file that cannot be opened ends corvane's run.
+  for (const Warning& warning : report.warnings) add(warning.kind == "day_file_refused" ? 0 : 2, warning.message);
   for (const DayReport& day : report.days) {
     const std::string day_text = format("day %d: ", day.day);
     switch (day.day_file_state) {
