@@ -18,7 +18,9 @@ class OutputLine {
   static constexpr int kCapacity = 128;
 
   // An all-blank line for `connection`: write position 0, line extent 0.
-  explicit OutputLine(int connection);
+  // Every column below the write position has been written by a field or
+  // blanked by skip_positions; nothing beyond it is ever read.
+  explicit OutputLine(int connection) : connection_(connection) {}
   OutputLine(const OutputLine&) = delete;
   OutputLine& operator=(const OutputLine&) = delete;
 
@@ -37,10 +39,18 @@ class OutputLine {
     if (position_ > extent_) extent_ = position_;
   }
 
-  // Moves the write position on by `n` without writing; the extent stays.
+  // Moves the write position on by `n`; the extent stays. The columns passed
+  // over are blanked here rather than when the line begins, so that a line
+  // costs only the columns it covers.
   void skip_positions(int n) {
     if (finished_ || n <= 0) return;
-    position_ += n < kCapacity - position_ ? n : kCapacity - position_;
+    const int step = n < kCapacity - position_ ? n : kCapacity - position_;
+    if (step == 1) {
+      buffer_[position_] = ' ';
+    } else if (step > 1) {
+      std::memset(buffer_ + position_, ' ', static_cast<std::size_t>(step));
+    }
+    position_ += step;
   }
 
   // Hands columns 0 up to the line extent, then CR LF, to the connection in
@@ -57,7 +67,7 @@ class OutputLine {
   int position_ = 0;
   int extent_ = 0;
   bool finished_ = false;
-  char buffer_[kCapacity + 2];  // room for the terminator behind a full line
+  char buffer_[kCapacity + 2];  // room for the terminator behind a full line; see the constructor
 };
 
 // Begins a line for `connection`.

@@ -1,0 +1,66 @@
+// Rounding a double to whole units of 10^-d, half to even. Whether to round
+// up is decided in round_up and nowhere else: the double estimate and the
+// exact integer product both ask it.
+#ifndef CORVANE_FIELDS_FIXED_ROUNDING_H_
+#define CORVANE_FIELDS_FIXED_ROUNDING_H_
+
+#include <bit>
+#include <cstdint>
+
+namespace corvane::fixed {
+
+__extension__ typedef unsigned __int128 Wide;
+
+inline constexpr std::uint64_t kPowersOfTen[] = {
+    1ULL, 10ULL, 100ULL, 1000ULL, 10000ULL, 100000ULL, 1000000ULL, 10000000ULL, 100000000ULL, 1000000000ULL,
+    10000000000ULL, 100000000000ULL, 1000000000000ULL, 10000000000000ULL, 100000000000000ULL,
+    1000000000000000ULL, 10000000000000000ULL, 100000000000000000ULL, 1000000000000000000ULL,
+    10000000000000000000ULL};
+
+enum class RoundUp { no, yes, if_odd };
+
+// The part cut off against half a unit. Any ordered type.
+template <class T>
+constexpr RoundUp round_up(T rest, T half) {
+  return rest < half ? RoundUp::no : (half < rest ? RoundUp::yes : RoundUp::if_odd);
+}
+
+// The truncated units, rounded as decided. Input: truncated < 2^64 - 1.
+constexpr std::uint64_t rounded(std::uint64_t truncated, RoundUp r) {
+  return truncated + static_cast<std::uint64_t>((r == RoundUp::yes) | ((r == RoundUp::if_odd) & (truncated & 1)));
+}
+
+// |x| * scale rounded to an integer, from the exact product of x's binary
+// value. Input: x normal, |x| < 2^52, |x| * scale < 2^63.
+inline std::uint64_t exact_units(std::uint64_t bits, std::uint64_t scale) {
+  const int shift = 1075 - static_cast<int>((bits >> 52) & 0x7FF);  // 1 or more: |x| < 2^52
+  if (shift >= 118) return 0;  // m * scale < 2^117 lies below half a unit
+  const std::uint64_t mantissa = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+  const Wide scaled = static_cast<Wide>(mantissa) * scale;
+  const Wide quotient = scaled >> shift;
+  const Wide rest = scaled - (quotient << shift);
+  return rounded(static_cast<std::uint64_t>(quotient), round_up(rest, Wide{1} << (shift - 1)));
+}
+
+// m * 10^kDecimals rounded to an integer, half to even, exactly.
+// Input: m zero or normal, m >= 0, m * 10^kDecimals < 2^52.
+//
+// y = m * 10^kDecimals in double lies within half an ulp of the exact
+// product P, and rounding is monotonic; t + 1/2 is a double (y < 2^52), so
+// y below it means P below it, and y above it P above it. Only y on the half
+// itself leaves the side open, and then the exact product decides.
+template <int kDecimals>
+[[gnu::always_inline]] inline std::uint64_t round_units(double m) {
+  static_assert(kDecimals >= 0 && kDecimals <= 15);
+  const double y = m * static_cast<double>(kPowersOfTen[kDecimals]);  // 10^d is exact
+  const auto t = static_cast<std::int64_t>(y);
+  const double rest = y - static_cast<double>(t);  // exact
+  const RoundUp r = round_up(rest, 0.5);
+  if (r != RoundUp::if_odd) [[likely]]
+    return rounded(static_cast<std::uint64_t>(t), r);
+  return exact_units(std::bit_cast<std::uint64_t>(m), kPowersOfTen[kDecimals]);
+}
+
+}  // namespace corvane::fixed
+
+#endif  // CORVANE_FIELDS_FIXED_ROUNDING_H_
