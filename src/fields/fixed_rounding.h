@@ -17,22 +17,25 @@ inline constexpr std::uint64_t kPowersOfTen[] = {
     1000000000000000ULL, 10000000000000000ULL, 100000000000000000ULL, 1000000000000000000ULL,
     10000000000000000000ULL};
 
-enum class RoundUp { no, yes, if_odd };
+// Whether to add one to the truncated units: the part cut off lies below,
+// above or exactly at half a unit.
+enum class RoundUp : unsigned { no = 0, yes = 1, if_odd = 2 };
 
-// The part cut off against half a unit. Any ordered type.
+// The part cut off against half a unit; any ordered type, no branches.
 template <class T>
 constexpr RoundUp round_up(T rest, T half) {
-  return rest < half ? RoundUp::no : (half < rest ? RoundUp::yes : RoundUp::if_odd);
+  return static_cast<RoundUp>(static_cast<unsigned>(half < rest) | static_cast<unsigned>(rest == half) << 1);
 }
 
 // The truncated units, rounded as decided. Input: truncated < 2^64 - 1.
 constexpr std::uint64_t rounded(std::uint64_t truncated, RoundUp r) {
-  return truncated + static_cast<std::uint64_t>((r == RoundUp::yes) | ((r == RoundUp::if_odd) & (truncated & 1)));
+  const auto d = static_cast<std::uint64_t>(r);
+  return truncated + ((d & 1) | ((d >> 1) & truncated & 1));
 }
 
 // |x| * scale rounded to an integer, from the exact product of x's binary
 // value. Input: x normal, |x| < 2^52, |x| * scale < 2^63.
-inline std::uint64_t exact_units(std::uint64_t bits, std::uint64_t scale) {
+[[gnu::cold, gnu::noinline]] inline std::uint64_t exact_units(std::uint64_t bits, std::uint64_t scale) {
   const int shift = 1075 - static_cast<int>((bits >> 52) & 0x7FF);  // 1 or more: |x| < 2^52
   if (shift >= 118) return 0;  // m * scale < 2^117 lies below half a unit
   const std::uint64_t mantissa = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
