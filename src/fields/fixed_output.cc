@@ -1,10 +1,8 @@
-// Fixed-point field text. A number's text is sized once, by lay_out, and
-// written right-justified: the day line's two shapes from the digits of the
-// rounded units in two stores, every other shape from std::to_chars through
+// Fixed-point field text for every shape but the day line's (fixed_shapes.h):
+// the digits from std::to_chars, sized by lay_out and written through
 // write_padded, the padding helper that also places the texts of their own.
 #include "fields/fixed_output.h"
 
-#include <array>
 #include <bit>
 #include <cfloat>
 #include <charconv>
@@ -12,7 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "fields/fixed_rounding.h"
+#include "fields/fixed_layout.h"
 #include "files/condition.h"
 #include "files/diagnostics.h"
 #include "files/host.h"
@@ -20,7 +18,8 @@
 namespace corvane {
 namespace {
 
-using fixed::kPowersOfTen;
+using fixed::lay_out;
+using fixed::NumberLayout;
 
 // Fields narrower than this are converted in a work area on the stack.
 constexpr int kNarrowLimit = 62;
@@ -34,22 +33,6 @@ void fill(char* out, long long count, char c) {
 bool asterisks(char* out, int width) {
   fill(out, width, '*');
   return false;
-}
-
-// ---- Layout
-
-// A number's text: "-" when shown, the integer digits or a lone "0" (only
-// where there is room), the point, the decimals.
-struct NumberLayout {
-  long long length;
-  bool minus;
-  bool lone_zero;
-};
-
-constexpr NumberLayout lay_out(long long integer_digits, bool minus, long long width, long long decimals) {
-  const long long bare = integer_digits + 1 + decimals + (minus ? 1 : 0);
-  const bool lone_zero = (integer_digits == 0) & (bare < width);
-  return {bare + (lone_zero ? 1 : 0), minus, lone_zero};
 }
 
 enum class Align { left, right };
@@ -185,146 +168,12 @@ bool convert(double magnitude, bool negative, int width, int decimals, char* are
   return fitted;
 }
 
-// ---- The day line's shapes: (10, 6) and (6, 1)
-
-constexpr char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
-// The two digits of v < 100, the first in the low byte.
-inline std::uint64_t digit_pair(std::uint32_t v) {
-  if constexpr (std::endian::native == std::endian::little) {
-    std::uint16_t pair;
-    std::memcpy(&pair, kDigitPairs + 2 * v, 2);
-    return pair;
-  } else {
-    return static_cast<std::uint64_t>(static_cast<unsigned char>(kDigitPairs[2 * v])) |
-           static_cast<std::uint64_t>(static_cast<unsigned char>(kDigitPairs[2 * v + 1])) << 8;
-  }
-}
-
-// Stores the first kCount bytes of `text` (the low byte first) at `out`.
-template <int kCount>
-[[gnu::always_inline]] inline void put_bytes(std::uint64_t text, char* out) {
-  static_assert(kCount <= 8);
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(out, &text, kCount);
-  } else {
-    for (int k = 0; k < kCount; ++k) out[k] = static_cast<char>(text >> (8 * k));
-  }
-}
-
-// A field's text with every position before the point a digit (leading
-// zeros included): `head` its first width - 2 chars, `tail` its last two,
-// the leftmost char in the low byte.
-struct Image {
-  std::uint64_t head;
-  std::uint64_t tail;
-};
-
-// The digits come from a fixed-point fraction: n * ceil(2^57 / 10^k) holds
-// n / 10^k in its low 57 bits, a little too large but by less than
-// n / 2^57, which stays below the last digit's step for n < 10^(k + 1);
-// each next two digits are the top of 100 times the rest.
-constexpr int kFractionBits = 57;
-constexpr std::uint64_t kFraction = (std::uint64_t{1} << kFractionBits) - 1;
-
-inline std::uint64_t next_pair(std::uint64_t& f) {
-  f = (f & kFraction) * 100;
-  return digit_pair(static_cast<std::uint32_t>(f >> kFractionBits));
-}
-
-// Input: units < 10^(kWidth - 1).
-template <int kWidth, int kDecimals>
-[[gnu::always_inline]] inline Image image(std::uint64_t units) {
-  if constexpr (kWidth == 10 && kDecimals == 6) {  // d dd . dd dd dd
-    std::uint64_t f = units * 1441151881;            // ceil(2^57 / 10^8)
-    std::uint64_t head = '0' + (f >> kFractionBits);
-    head |= next_pair(f) << 8 | std::uint64_t{'.'} << 24;
-    head |= next_pair(f) << 32;
-    head |= next_pair(f) << 48;
-    return {head, next_pair(f)};
-  } else {  // d dd d . d
-    static_assert(kWidth == 6 && kDecimals == 1);
-    std::uint64_t f = units * 14411518807586;  // ceil(2^57 / 10^4)
-    std::uint64_t head = '0' + (f >> kFractionBits);
-    head |= next_pair(f) << 8;
-    const std::uint64_t last = next_pair(f);
-    return {head | (last & 0xFF) << 24, '.' | (last & 0xFF00)};
-  }
-}
-
-// What stands left of a number's text in the head: `count` bytes, blanks with
-// a minus sign last when the text shows one. Row: minus shown; column: count.
-struct Lead {
-  std::uint64_t mask;
-  std::uint64_t text;
-};
-
-constexpr auto kLeads = [] {
-  std::array<std::array<Lead, 8>, 2> leads{};
-  for (int minus = 0; minus < 2; ++minus) {
-    for (int count = 0; count < 8; ++count) {
-      const std::uint64_t mask = (std::uint64_t{1} << (8 * count)) - 1;
-      std::uint64_t text = 0x2020202020202020ULL & mask;
-      if (minus && count > 0) text += std::uint64_t{'-' - ' '} << (8 * (count - 1));
-      leads[minus][count] = {mask, text};
-    }
-  }
-  return leads;
-}();
-
-template <int kWidth, int kDecimals>
-[[gnu::always_inline]] inline bool fixed_shape(double x, char* out) {
-  constexpr int kPlaces = kWidth - kDecimals - 1;  // positions before the point
-  // A zero integer part always has room for its lone 0, and the blanks and
-  // the minus sign stay within the head.
-  static_assert(kPlaces >= 2 && kPlaces - 1 <= kWidth - 2 && kWidth - 2 <= 8 && kPlaces - 1 < 8);
-  constexpr std::uint64_t kSign = std::uint64_t{1} << 63;
-  constexpr std::uint64_t kTooLarge = std::bit_cast<std::uint64_t>(static_cast<double>(kPowersOfTen[kPlaces]));
-  constexpr std::uint64_t kInfinite = std::bit_cast<std::uint64_t>(HUGE_VAL);
-  constexpr std::uint64_t kLeastNormal = std::bit_cast<std::uint64_t>(DBL_MIN);
-  const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
-  const std::uint64_t magnitude = bits & ~kSign;
-  // Not a number, infinite, or too large: from 10^kPlaces on the units need
-  // more positions than the field has.
-  if (magnitude >= kTooLarge) [[unlikely]]
-    return magnitude < kInfinite ? asterisks(out, kWidth) : format_any(x, kWidth, kDecimals, out);
-  if (magnitude - 1 < kLeastNormal - 1) [[unlikely]]
-    return format_any(x, kWidth, kDecimals, out);  // subnormal
-
-  const std::uint64_t units = fixed::round_units<kDecimals>(std::bit_cast<double>(magnitude));
-  if (units >= kPowersOfTen[kWidth - 1]) [[unlikely]]
-    return asterisks(out, kWidth);  // rounded up to a digit more than the field has
-  const bool minus = (bits >> 63) & (units != 0);
-
-  // The places shown before the point: the image's digits after its leading
-  // zeros, or the lone 0 (the image's own) when all of them are zeros.
-  Image text = image<kWidth, kDecimals>(units);
-  const int zeros = std::countr_zero(text.head ^ 0x3030303030303030ULL) >> 3;  // stops at the point
-  const int places = kPlaces - (zeros < kPlaces - 1 ? zeros : kPlaces - 1);
-  const NumberLayout l = lay_out(places, minus, kWidth, kDecimals);
-  if (l.length > kWidth) return asterisks(out, kWidth);
-
-  // Blanks left of the text, the minus sign last among them.
-  const Lead lead = kLeads[minus][kWidth - l.length + (minus ? 1 : 0)];
-  text.head = (text.head & ~lead.mask) | lead.text;
-  put_bytes<kWidth - 2>(text.head, out);
-  put_bytes<2>(text.tail, out + kWidth - 2);
-  return true;
-}
-
 }  // namespace
 
-namespace fixed_shapes {
-
-[[gnu::hot]] bool time_stamp_field(double x, char* out) { return fixed_shape<10, 6>(x, out); }
-
-[[gnu::hot]] bool value_field(double x, char* out) { return fixed_shape<6, 1>(x, out); }
+namespace fixed {
 
 bool any_field(double x, int width, int decimals, char* out) { return format_any(x, width, decimals, out); }
 
-}  // namespace fixed_shapes
+}  // namespace fixed
 
 }  // namespace corvane

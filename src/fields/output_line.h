@@ -25,25 +25,29 @@ class OutputLine {
   OutputLine& operator=(const OutputLine&) = delete;
 
   // Writes format_fixed(value, width, decimals) at the write position, which
-  // moves on by `width`; the line extent follows it.
-  void put_fixed(double value, int width, int decimals) {
-    if (finished_ || width <= 0) return;
-    const int room = kCapacity - position_;
+  // moves on by `width`; the line extent follows it. After end_line the line
+  // is gone: what is put then never reaches the connection.
+  [[gnu::always_inline]] void put_fixed(double value, int width, int decimals) {
+    if (width <= 0) return;
+    const int at = position_;  // held across the conversion, which may call out
+    const int extent = extent_;
+    const int room = kCapacity - at;
+    int end = kCapacity;
     if (width <= room) {
-      format_fixed(value, width, decimals, buffer_ + position_);
-      position_ += width;
+      format_fixed(value, width, decimals, buffer_ + at);
+      end = at + width;
     } else {
-      std::memset(buffer_ + position_, '*', static_cast<std::size_t>(room));
-      position_ = kCapacity;
+      std::memset(buffer_ + at, '*', static_cast<std::size_t>(room));
     }
-    if (position_ > extent_) extent_ = position_;
+    position_ = end;
+    extent_ = end > extent ? end : extent;
   }
 
   // Moves the write position on by `n`; the extent stays. The columns passed
   // over are blanked here rather than when the line begins, so that a line
   // costs only the columns it covers.
-  void skip_positions(int n) {
-    if (finished_ || n <= 0) return;
+  [[gnu::always_inline]] void skip_positions(int n) {
+    if (n <= 0) return;
     const int step = n < kCapacity - position_ ? n : kCapacity - position_;
     if (step == 1) {
       buffer_[position_] = ' ';
@@ -55,7 +59,7 @@ class OutputLine {
 
   // Hands columns 0 up to the line extent, then CR LF, to the connection in
   // one write (the connection makes a pending first-write cut). The line is
-  // finished afterwards: further calls do nothing.
+  // finished afterwards: a second end_line writes nothing.
   void end_line();
 
   // Columns 0 up to the line extent.
