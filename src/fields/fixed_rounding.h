@@ -1,10 +1,12 @@
-// Rounding a double to whole units of 10^-d, half to even. Whether to round
-// up is decided in round_up and nowhere else: the double estimate and the
-// exact integer product both ask it.
+// Rounding a double to whole units of 10^-d, half to even. The double
+// estimate takes the integer nearest to its product unless that product is a
+// half; whether to round up from an exact product is decided in round_up and
+// nowhere else.
 #ifndef CORVANE_FIELDS_FIXED_ROUNDING_H_
 #define CORVANE_FIELDS_FIXED_ROUNDING_H_
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 
 namespace corvane::fixed {
@@ -46,22 +48,23 @@ constexpr std::uint64_t rounded(std::uint64_t truncated, RoundUp r) {
 }
 
 // m * 10^kDecimals rounded to an integer, half to even, exactly.
-// Input: m zero or normal, m >= 0, m * 10^kDecimals < 2^52.
+// Input: m zero or normal, m >= 0, m * 10^kDecimals < 2^51.
 //
 // y = m * 10^kDecimals in double lies within half an ulp of the exact
-// product P, and rounding is monotonic; t + 1/2 is a double (y < 2^52), so
-// y below it means P below it, and y above it P above it. Only y on the half
-// itself leaves the side open, and then the exact product decides.
+// product P, and rounding is monotonic; the halves next to y are doubles
+// (y < 2^51), so y between two of them means P between the same two, and
+// the integer nearest to y is the one nearest to P. Only y on a half itself
+// leaves the side open, and then the exact product decides.
 template <int kDecimals>
 [[gnu::always_inline]] inline std::uint64_t round_units(double m) {
   static_assert(kDecimals >= 0 && kDecimals <= 15);
+  constexpr double kShift = 0x1p52;  // y + 2^52 keeps y's nearest integer in its low bits
   const double y = m * static_cast<double>(kPowersOfTen[kDecimals]);  // 10^d is exact
-  const auto t = static_cast<std::int64_t>(y);
-  const double rest = y - static_cast<double>(t);  // exact
-  const RoundUp r = round_up(rest, 0.5);
-  if (r != RoundUp::if_odd) [[likely]]
-    return rounded(static_cast<std::uint64_t>(t), r);
-  return exact_units(std::bit_cast<std::uint64_t>(m), kPowersOfTen[kDecimals]);
+  const double shifted = y + kShift;
+  const double rest = y - (shifted - kShift);  // exact, from -1/2 to 1/2
+  if (std::fabs(rest) == 0.5) [[unlikely]]
+    return exact_units(std::bit_cast<std::uint64_t>(m), kPowersOfTen[kDecimals]);
+  return std::bit_cast<std::uint64_t>(shifted) & ((std::uint64_t{1} << 52) - 1);
 }
 
 }  // namespace corvane::fixed

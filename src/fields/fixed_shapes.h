@@ -94,21 +94,29 @@ template <int kWidth, int kDecimals>
   }
 }
 
-// What stands left of a number's text in the head: `count` bytes, blanks with
-// a minus sign last when the text shows one. Row: minus shown; column: count.
+// What stands left of a number's text in the head of a shape's field: blanks,
+// the last of them a minus sign when the text shows one; or asterisks across
+// the field when the text does not fit. Made from lay_out when compiling, one
+// for each sign and number of places shown before the point.
 struct Lead {
-  std::uint64_t mask;
+  std::uint64_t mask;  // the bytes of the head it takes
   std::uint64_t text;
+  bool fits;
 };
 
+template <int kWidth, int kDecimals>
 inline constexpr auto kLeads = [] {
-  std::array<std::array<Lead, 8>, 2> leads{};
+  constexpr int kPlaces = kWidth - kDecimals - 1;
+  std::array<std::array<Lead, kPlaces + 1>, 2> leads{};
   for (int minus = 0; minus < 2; ++minus) {
-    for (int count = 0; count < 8; ++count) {
-      const std::uint64_t mask = (std::uint64_t{1} << (8 * count)) - 1;
+    for (int places = 1; places <= kPlaces; ++places) {  // a lone 0 is one place
+      const NumberLayout l = lay_out(places, minus != 0, kWidth, kDecimals);
+      const int pad = kWidth - static_cast<int>(l.length);
+      if (pad < 0) continue;  // fits stays false
+      const std::uint64_t mask = (std::uint64_t{1} << (8 * (pad + minus))) - 1;
       std::uint64_t text = 0x2020202020202020ULL & mask;
-      if (minus && count > 0) text += std::uint64_t{'-' - ' '} << (8 * (count - 1));
-      leads[minus][count] = {mask, text};
+      if (minus) text += std::uint64_t{'-' - ' '} << (8 * pad);
+      leads[minus][places] = {mask, text, true};
     }
   }
   return leads;
@@ -121,7 +129,7 @@ template <int kWidth, int kDecimals>
   constexpr int kPlaces = kWidth - kDecimals - 1;  // positions before the point
   // A zero integer part always has room for its lone 0, and the blanks and
   // the minus sign stay within the head.
-  static_assert(kPlaces >= 2 && kPlaces - 1 <= kWidth - 2 && kWidth - 2 <= 8 && kPlaces - 1 < 8);
+  static_assert(kPlaces >= 2 && kPlaces - 1 <= kWidth - 2 && kWidth - 2 <= 8);
   constexpr std::uint64_t kSign = std::uint64_t{1} << 63;
   constexpr std::uint64_t kTooLarge = std::bit_cast<std::uint64_t>(static_cast<double>(kPowersOfTen[kPlaces]));
   constexpr std::uint64_t kInfinite = std::bit_cast<std::uint64_t>(HUGE_VAL);
@@ -138,18 +146,16 @@ template <int kWidth, int kDecimals>
   const std::uint64_t units = fixed::round_units<kDecimals>(std::bit_cast<double>(magnitude));
   if (units >= kPowersOfTen[kWidth - 1]) [[unlikely]]
     return asterisks<kWidth>(out);  // rounded up to a digit more than the field has
-  const bool minus = (bits >> 63) & (units != 0);
+  const auto minus = static_cast<unsigned>((bits >> 63) & (units != 0));
 
   // The places shown before the point: the image's digits after its leading
   // zeros, or the lone 0 (the image's own) when all of them are zeros.
   Image text = image<kWidth, kDecimals>(units);
   const int zeros = std::countr_zero(text.head ^ 0x3030303030303030ULL) >> 3;  // stops at the point
   const int places = kPlaces - (zeros < kPlaces - 1 ? zeros : kPlaces - 1);
-  const NumberLayout l = lay_out(places, minus, kWidth, kDecimals);
-  if (l.length > kWidth) return asterisks<kWidth>(out);
-
-  // Blanks left of the text, the minus sign last among them.
-  const Lead lead = kLeads[minus][kWidth - l.length + (minus ? 1 : 0)];
+  const Lead& lead = kLeads<kWidth, kDecimals>[minus][places];
+  if (!lead.fits) [[unlikely]]
+    return asterisks<kWidth>(out);
   text.head = (text.head & ~lead.mask) | lead.text;
   put_bytes<kWidth - 2>(text.head, out);
   put_bytes<2>(text.tail, out + kWidth - 2);
