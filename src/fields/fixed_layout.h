@@ -5,7 +5,8 @@
 namespace corvane::fixed {
 
 // A number's text: "-" when shown, the integer digits or a lone "0" (only
-// where there is room), the point, the decimals.
+// where there is room), the point, the decimals. It fits its field when its
+// length is at most the width. Input: integer_digits and decimals >= 0.
 struct NumberLayout {
   long long length;
   bool minus;

@@ -62,13 +62,14 @@ struct Image {
   std::uint64_t tail;
 };
 
-// The digits come from a fixed-point fraction: n * ceil(2^57 / 10^k) holds
-// n / 10^k in its low 57 bits, a little too large but by less than
-// n / 2^57, which stays below the last digit's step for n < 10^(k + 1);
-// each next two digits are the top of 100 times the rest.
+// The digits come from a fixed-point fraction: for n < 10^(k + 1) and
+// k <= 8, n * ceil(2^57 / 10^k) holds n / 10^k with the first digit above
+// bit 57 and the rest below it, too large by less than n / 2^57 < 10^-k, the
+// last digit's step; each next two digits are the top of 100 times the rest.
 inline constexpr int kFractionBits = 57;
 inline constexpr std::uint64_t kFraction = (std::uint64_t{1} << kFractionBits) - 1;
 
+// Input: f with a fraction in its low 57 bits; leaves the next one there.
 inline std::uint64_t next_pair(std::uint64_t& f) {
   f = (f & kFraction) * 100;
   return digit_pair(static_cast<std::uint32_t>(f >> kFractionBits));
