@@ -98,7 +98,9 @@ template <int kWidth, int kDecimals>
 // What stands left of a number's text in the head of a shape's field: blanks,
 // the last of them a minus sign when the text shows one; or asterisks across
 // the field when the text does not fit. Made from lay_out when compiling, one
-// for each sign and number of places shown before the point.
+// for each sign and number of leading zeros in the image: all but the last
+// place before the point are shown only from the first nonzero digit on, and
+// the last one (a digit or the lone 0) always.
 struct Lead {
   std::uint64_t mask;  // the bytes of the head it takes
   std::uint64_t text;
@@ -110,14 +112,15 @@ inline constexpr auto kLeads = [] {
   constexpr int kPlaces = kWidth - kDecimals - 1;
   std::array<std::array<Lead, kPlaces + 1>, 2> leads{};
   for (int minus = 0; minus < 2; ++minus) {
-    for (int places = 1; places <= kPlaces; ++places) {  // a lone 0 is one place
+    for (int zeros = 0; zeros <= kPlaces; ++zeros) {
+      const int places = kPlaces - (zeros < kPlaces - 1 ? zeros : kPlaces - 1);
       const NumberLayout l = lay_out(places, minus != 0, kWidth, kDecimals);
       const int pad = kWidth - static_cast<int>(l.length);
       if (pad < 0) continue;  // fits stays false
       const std::uint64_t mask = (std::uint64_t{1} << (8 * (pad + minus))) - 1;
       std::uint64_t text = 0x2020202020202020ULL & mask;
       if (minus) text += std::uint64_t{'-' - ' '} << (8 * pad);
-      leads[minus][places] = {mask, text, true};
+      leads[minus][zeros] = {mask, text, true};
     }
   }
   return leads;
@@ -149,12 +152,10 @@ template <int kWidth, int kDecimals>
     return asterisks<kWidth>(out);  // rounded up to a digit more than the field has
   const auto minus = static_cast<unsigned>((bits >> 63) & (units != 0));
 
-  // The places shown before the point: the image's digits after its leading
-  // zeros, or the lone 0 (the image's own) when all of them are zeros.
+  // The image's leading zeros (none past the point) choose the lead.
   Image text = image<kWidth, kDecimals>(units);
-  const int zeros = std::countr_zero(text.head ^ 0x3030303030303030ULL) >> 3;  // stops at the point
-  const int places = kPlaces - (zeros < kPlaces - 1 ? zeros : kPlaces - 1);
-  const Lead& lead = kLeads<kWidth, kDecimals>[minus][places];
+  const int zeros = std::countr_zero(text.head ^ 0x3030303030303030ULL) >> 3;
+  const Lead& lead = kLeads<kWidth, kDecimals>[minus][zeros];
   if (!lead.fits) [[unlikely]]
     return asterisks<kWidth>(out);
   text.head = (text.head & ~lead.mask) | lead.text;
