@@ -2,6 +2,7 @@
 #ifndef CORVANE_TESTS_RUN_CORVANE_H_
 #define CORVANE_TESTS_RUN_CORVANE_H_
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -9,6 +10,7 @@ namespace corvane::testing {
 
 struct RunResult {
   int exit_status = -1;   // when it exited
+  std::uint32_t exit_code = 0;  // Windows: the whole 32-bit status (exit_status holds its bits too)
   int signal = 0;         // when a signal ended it
   std::string out;        // standard output
   std::string err;        // standard error
