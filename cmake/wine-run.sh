@@ -49,4 +49,13 @@ if [ ! -f "$prefix/.made" ]; then
   flock -u 9
   exec 9>&-
 fi
-exec "$loader" "$program" "$@"
+# Every process wine starts inherits the Unix standard error, and a console
+# brings up a desktop process that stays for some seconds after the program:
+# the program's standard error goes through a file, so that no one waiting
+# for the end of the output waits for those.
+errors=$(mktemp "${TMPDIR:-/tmp}/wine-run-stderr.XXXXXX")
+status=0
+"$loader" "$program" "$@" 2>"$errors" || status=$?
+cat "$errors" >&2
+rm -f "$errors"
+exit "$status"

@@ -5,7 +5,6 @@
 #include <windows.h>
 
 #include <csignal>
-#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -45,22 +44,27 @@ void drain(HANDLE from, std::string& into) {
 
 BOOL WINAPI keep_the_test_running(DWORD) { return TRUE; }
 
-// A console for the run, so that a control event can be sent to it; the
-// test's own handler keeps the test alive when the event comes.
-class SharedConsole {
- public:
-  SharedConsole() {
-    FreeConsole();
-    if (!AllocConsole()) throw std::runtime_error("AllocConsole");
-    SetConsoleCtrlHandler(keep_the_test_running, TRUE);
+// Once per test process: a console of its own that the runs share, so that
+// a control event can be sent to them; the test's handler keeps the test
+// alive when one comes. Wine closes the standard handles when a console is
+// let go, so the test's own are put aside meanwhile; the console is kept.
+void share_a_console() {
+  static bool made = false;
+  if (made) return;
+  const DWORD standard[3] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+  HANDLE saved[3];
+  HANDLE nothing = CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+  for (int k = 0; k < 3; ++k) {
+    saved[k] = GetStdHandle(standard[k]);
+    SetStdHandle(standard[k], nothing);
   }
-  ~SharedConsole() {
-    SetConsoleCtrlHandler(keep_the_test_running, FALSE);
-    FreeConsole();
-  }
-  SharedConsole(const SharedConsole&) = delete;
-  SharedConsole& operator=(const SharedConsole&) = delete;
-};
+  FreeConsole();
+  made = AllocConsole();
+  for (int k = 0; k < 3; ++k) SetStdHandle(standard[k], saved[k]);
+  if (!made) throw std::runtime_error("AllocConsole");
+  SetConsoleCtrlHandler(keep_the_test_running, TRUE);
+}
 
 }  // namespace
 
@@ -79,8 +83,7 @@ RunResult run_corvane(const std::string& directory, const RunOptions& options) {
   } else if (options.send_signal != 0) {
     throw std::invalid_argument("no console event stands for that signal");
   }
-  std::unique_ptr<SharedConsole> console;
-  if (options.send_signal != 0) console = std::make_unique<SharedConsole>();
+  if (options.send_signal != 0) share_a_console();
 
   Pipe out = inheritable_pipe(), err = inheritable_pipe();
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};

@@ -11,11 +11,13 @@
 #include "files/condition.h"
 #include "files/host.h"
 #include "temp_dir.h"
+#include "win32_wine.h"
 
 namespace corvane {
 namespace {
 
 using testing::TempDir;
+using testing::under_wine;
 
 // A CreateFileA stand-in: refuses with the next staged code, or opens "NUL"
 // when the codes run out; records what each call asked for.
@@ -95,12 +97,6 @@ TEST(Win32Host, ExitStatusesAreThirtyTwoBits) {
   EXPECT_EQ(win32::exit_status({Ending::event, 0}), 0xC000013Au);
   EXPECT_EQ(win32::exit_status({Ending::event, 1}), 1u);
   EXPECT_EQ(win32::exit_status({Ending::event, 2}), 2u);
-}
-
-// Wine's own texts and devices differ from Windows'.
-bool under_wine() {
-  HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-  return ntdll && GetProcAddress(ntdll, "wine_get_version");
 }
 
 // With the room connections give: 255 characters and the NUL.
