@@ -3,7 +3,8 @@
 #   wine-run.sh PROGRAM.exe [ARGUMENTS...]
 # The prefix is $CORVANE_WINEPREFIX, else "wine-prefix" beside the build's
 # CMakeCache.txt found upward from the program, else under $TMPDIR. It is
-# made on first use; a wineserver kept running (-p) makes each run quick.
+# made on first use; a wineserver kept for five minutes after the last
+# program (-p300) makes each run quick.
 set -euo pipefail
 
 program=$1
@@ -37,7 +38,7 @@ export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINE
 mkdir -p "$prefix"
 # The server is started before the prefix is made: without it a program
 # whose output is collected can hang.
-"$server" -p </dev/null >/dev/null 2>&1 || true
+"$server" -p300 </dev/null >/dev/null 2>&1 || true
 if [ ! -f "$prefix/.made" ]; then
   # One maker at a time (ctest runs tests side by side).
   exec 9>"$prefix.lock"
