@@ -39,6 +39,17 @@ RunResult run_in_child(const std::function<void()>& body);
 // Ends a child of run_in_child at once with `status`.
 [[noreturn]] void end_child(int status);
 
+// The exit status a severe condition ends a process with, as a parent sees
+// it (RunResult::exit_status, a death test's exit code): the condition's
+// number on POSIX, the whole condition value on Windows.
+inline int condition_status(int number) {
+#if defined(_WIN32)
+  return static_cast<int>(0xC0000000u | static_cast<std::uint32_t>(number));
+#else
+  return number;
+#endif
+}
+
 // The diagnostic line of a severe condition: "kestrel: severe (N): text" CR LF.
 std::string severe(int number, const std::string& text);
 
