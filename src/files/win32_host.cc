@@ -29,29 +29,6 @@ void take_back(HANDLE file, std::size_t count) {
   if (SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) SetEndOfFile(file);
 }
 
-// The rest of a line the system took only in part, or its refusal.
-[[gnu::cold]] std::uint32_t finish_line(HANDLE file, const char* bytes, std::size_t count, std::size_t done,
-                                        bool refused) {
-  for (;;) {
-    DWORD put = 0;
-    if (!refused) {
-      if (done == count) return 0;
-      refused = !WriteFile(file, bytes + done, static_cast<DWORD>(count - done), &put, nullptr);
-      if (!refused && put == 0) {
-        // Nothing taken and no reason given.
-        SetLastError(ERROR_WRITE_FAULT);
-        refused = true;
-      }
-    }
-    if (refused) {
-      const DWORD error = GetLastError();
-      if (done > 0) take_back(file, done);
-      return error != 0 ? error : ERROR_WRITE_FAULT;
-    }
-    done += put;
-  }
-}
-
 class Win32Host final : public Host {
  public:
   OpenAnswer open(const char* name, OpenStatus status, OpenIntent intent) override {
@@ -72,7 +49,7 @@ class Win32Host final : public Host {
     DWORD put = 0;
     const bool taken = WriteFile(handle_of(file), bytes, static_cast<DWORD>(count), &put, nullptr);
     if (taken && put == count) [[likely]] return 0;
-    return finish_line(handle_of(file), bytes, count, taken ? put : 0, !taken);
+    return win32::finish_line(handle_of(file), bytes, count, taken ? put : 0, !taken, WriteFile);
   }
 
   std::uint32_t cut_here(FileHandle file) override {
@@ -201,6 +178,28 @@ OpenAnswer open_file(const char* name, OpenStatus status, OpenIntent intent, Cre
   answer.read_only = read_only;
   answer.on_disk = GetFileType(file) == FILE_TYPE_DISK;
   return answer;
+}
+
+[[gnu::cold]] std::uint32_t finish_line(HANDLE file, const char* bytes, std::size_t count, std::size_t done,
+                                        bool refused, WriteFileCall call) {
+  for (;;) {
+    DWORD put = 0;
+    if (!refused) {
+      if (done == count) return 0;
+      refused = !call(file, bytes + done, static_cast<DWORD>(count - done), &put, nullptr);
+      if (!refused && put == 0) {
+        // Nothing taken and no reason given.
+        SetLastError(ERROR_WRITE_FAULT);
+        refused = true;
+      }
+    }
+    if (refused) {
+      const DWORD error = GetLastError();
+      if (done > 0) take_back(file, done);
+      return error != 0 ? error : ERROR_WRITE_FAULT;
+    }
+    done += put;
+  }
 }
 
 std::uint32_t exit_status(Ending ending) {

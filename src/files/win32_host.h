@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
 
 #include "files/host.h"
@@ -18,6 +19,16 @@ using CreateFileCall = HANDLE(WINAPI*)(LPCSTR, DWORD, DWORD, LPSECURITY_ATTRIBUT
 // reading only, the read-only retry on 5 or 19, the code-to-condition table,
 // the file type.
 OpenAnswer open_file(const char* name, OpenStatus status, OpenIntent intent, CreateFileCall call);
+
+// WriteFile, or a stand-in with its signature.
+using WriteFileCall = BOOL(WINAPI*)(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED);
+
+// The rest of a line the system took only in part (`done` bytes), or its
+// refusal: continued through `call` until it is all taken; on a refusal the
+// part already taken is taken back where it only lengthened the file. 0, or
+// the refusal's code.
+std::uint32_t finish_line(HANDLE file, const char* bytes, std::size_t count, std::size_t done, bool refused,
+                          WriteFileCall call);
 
 // The condition of a refused open; `keep` tells whether the code is shown.
 int open_condition(std::uint32_t error, bool* keep);

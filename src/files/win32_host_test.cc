@@ -184,6 +184,60 @@ TEST(Win32Host, ReadsWritesAndCutsAtThePosition) {
   EXPECT_EQ(dir.read("day.dat"), "old lineAB\r\n");
 }
 
+// A WriteFile stand-in: takes at most `take` bytes a call for `calls` calls,
+// then refuses with `refusal` (or, when that is 0, takes nothing and says nothing).
+struct StagedWrite {
+  DWORD take = 0;
+  int calls = 0;
+  DWORD refusal = 0;
+} staged_write;
+
+BOOL WINAPI staged_write_file(HANDLE file, LPCVOID bytes, DWORD count, LPDWORD put, LPOVERLAPPED) {
+  if (staged_write.calls-- <= 0) {
+    *put = 0;
+    if (staged_write.refusal == 0) return TRUE;
+    SetLastError(staged_write.refusal);
+    return FALSE;
+  }
+  return WriteFile(file, bytes, count < staged_write.take ? count : staged_write.take, put, nullptr);
+}
+
+TEST(Win32Host, LineTakenInPartIsContinuedOrTakenBack) {
+  const std::string before = "an earlier whole line\r\n";
+  const std::string line = "123.456789 123.456800   12.3    0.0    0.2\r\n";
+  struct Case {
+    const char* what;
+    StagedWrite write;
+    std::uint32_t result;
+    std::string file;
+  };
+  const Case cases[] = {
+      {"continued to its end", {10, 10, 0}, 0, before + line},
+      {"refused part-way", {10, 1, ERROR_DISK_FULL}, ERROR_DISK_FULL, before},
+      {"nothing taken, no reason", {10, 0, 0}, ERROR_WRITE_FAULT, before},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.write("day.dat", before);
+    const std::string name = dir.file("day.dat");
+    HANDLE file = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    SetFilePointer(file, 0, nullptr, FILE_END);
+    // The first write took 7 bytes.
+    DWORD put = 0;
+    ASSERT_TRUE(WriteFile(file, line.data(), 7, &put, nullptr));
+    staged_write = c.write;
+    EXPECT_EQ(win32::finish_line(file, line.data(), line.size(), 7, false, staged_write_file), c.result) << c.what;
+    CloseHandle(file);
+    EXPECT_EQ(dir.read("day.dat"), c.file) << c.what;
+  }
+  // A first write refused outright takes nothing back.
+  SetLastError(ERROR_DISK_FULL);
+  EXPECT_EQ(win32::finish_line(INVALID_HANDLE_VALUE, line.data(), line.size(), 0, true, staged_write_file),
+            DWORD{ERROR_DISK_FULL});
+}
+
 TEST(Win32Host, FullDiskRefusesTheLineWithDiskFull) {
   if (!under_wine()) GTEST_SKIP() << "Z:\\dev\\full is wine's";
   OpenAnswer full = host().open("Z:\\dev\\full", OpenStatus::unknown, OpenIntent::use);
