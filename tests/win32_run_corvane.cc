@@ -15,11 +15,11 @@ namespace corvane::testing {
 namespace {
 
 // Under wine the build's Unix paths are on drive Z:.
-std::string windows_path(std::string path) {
-  if (!path.empty() && path.front() == '/') path.insert(0, "Z:");
-  for (char& ch : path)
-    if (ch == '/') ch = '\\';
-  return path;
+std::string windows_path(const std::string& path) {
+  std::string windows;
+  if (!path.empty() && path.front() == '/') windows.append("Z:");
+  for (char ch : path) windows.push_back(ch == '/' ? '\\' : ch);
+  return windows;
 }
 
 struct Pipe {
@@ -95,7 +95,9 @@ RunResult run_corvane(const std::string& directory, const RunOptions& options) {
   startup.hStdInput = nothing;
   startup.hStdOutput = out.write;
   startup.hStdError = err.write;
-  std::string command = "\"" + windows_path(CORVANE_BINARY) + "\"";
+  // Built by appends: GCC 12 at -O3 gives a false -Wrestrict on "\"" + text.
+  std::string command(1, '"');
+  command.append(windows_path(CORVANE_BINARY)).push_back('"');
   const std::string where = windows_path(directory);
   PROCESS_INFORMATION process = {};
   const BOOL started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, where.c_str(),

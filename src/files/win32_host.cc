@@ -166,7 +166,9 @@ OpenAnswer open_file(const char* name, OpenStatus status, OpenIntent intent, Cre
   }
   if (file == INVALID_HANDLE_VALUE) return refused(GetLastError());
   if (intent == OpenIntent::inspect) {
-    // The open above was the test; what is kept reads only and shares everything.
+    // The open above only tells what a `use` open would answer, and keeps
+    // other writers out for that moment alone; what is kept reads only and
+    // shares everything.
     CloseHandle(file);
     file = call(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                 FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -181,19 +183,19 @@ OpenAnswer open_file(const char* name, OpenStatus status, OpenIntent intent, Cre
 }
 
 [[gnu::cold]] std::uint32_t finish_line(HANDLE file, const char* bytes, std::size_t count, std::size_t done,
-                                        bool refused, WriteFileCall call) {
+                                        bool failed, WriteFileCall call) {
   for (;;) {
     DWORD put = 0;
-    if (!refused) {
+    if (!failed) {
       if (done == count) return 0;
-      refused = !call(file, bytes + done, static_cast<DWORD>(count - done), &put, nullptr);
-      if (!refused && put == 0) {
+      failed = !call(file, bytes + done, static_cast<DWORD>(count - done), &put, nullptr);
+      if (!failed && put == 0) {
         // Nothing taken and no reason given.
         SetLastError(ERROR_WRITE_FAULT);
-        refused = true;
+        failed = true;
       }
     }
-    if (refused) {
+    if (failed) {
       const DWORD error = GetLastError();
       if (done > 0) take_back(file, done);
       return error != 0 ? error : ERROR_WRITE_FAULT;

@@ -27,7 +27,7 @@ using WriteFileCall = BOOL(WINAPI*)(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPE
 // refusal: continued through `call` until it is all taken; on a refusal the
 // part already taken is taken back where it only lengthened the file. 0, or
 // the refusal's code.
-std::uint32_t finish_line(HANDLE file, const char* bytes, std::size_t count, std::size_t done, bool refused,
+std::uint32_t finish_line(HANDLE file, const char* bytes, std::size_t count, std::size_t done, bool failed,
                           WriteFileCall call);
 
 // The condition of a refused open; `keep` tells whether the code is shown.
