@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "run_corvane.h"
+
 namespace corvane {
 namespace {
 
@@ -131,9 +133,10 @@ TEST(StreamRecordTest, StaleWindowStopsAtAComma) {
 
 TEST(StreamRecordDeathTest, InvalidFieldsEndTheRun) {
   const char* kLine = "input conversion error, unit -5, file Internal Formatted Read";
-  EXPECT_EXIT(read_header_time(Line("         ab:30").data()), testing::ExitedWithCode(64), kLine);
-  EXPECT_EXIT(read_header_time(Line("         07:3x").data()), testing::ExitedWithCode(64), kLine);
-  EXPECT_EXIT(read_record_time(Line("05123.5").data()), testing::ExitedWithCode(64), kLine);
+  const ::testing::ExitedWithCode conversion_error(testing::condition_status(64));
+  EXPECT_EXIT(read_header_time(Line("         ab:30").data()), conversion_error, kLine);
+  EXPECT_EXIT(read_header_time(Line("         07:3x").data()), conversion_error, kLine);
+  EXPECT_EXIT(read_record_time(Line("05123.5").data()), conversion_error, kLine);
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "run_corvane.h"
+
 namespace corvane {
 namespace {
 
@@ -49,8 +51,9 @@ TEST(NumericInputDeathTest, InvalidIntegerFieldsEndTheRun) {
       {"1e3  ", 5, 0}, {"+-1", 5, 0},   {"1-", 2, 0},    {"2147483648", 10, 0}, {"-2147483649", 11, 0},
       {"99999999999999999999", 20, 0},  {" \n", 2, 0},
   };
+  const ::testing::ExitedWithCode conversion_error(testing::condition_status(64));
   for (const IntegerCase& c : cases) {
-    EXPECT_EXIT(read_integer_field(window_of(c.text), c.width), testing::ExitedWithCode(64), kConversionLine)
+    EXPECT_EXIT(read_integer_field(window_of(c.text), c.width), conversion_error, kConversionLine)
         << "'" << c.text << "' width " << c.width;
   }
 }
@@ -165,8 +168,9 @@ TEST(NumericInputDeathTest, InvalidRealFieldsEndTheRun) {
       {"1E99999999999999999999", 22, 0},     {"1.7976931348623159E308", 22, 0},
       {"..", 6, 0},      {"1\xB5" "2", 6, 0},  {"1 .2.", 6, 0},   {"1:2", 6, 0},     {"1/2", 6, 0},
   };
+  const ::testing::ExitedWithCode conversion_error(testing::condition_status(64));
   for (const RealCase& c : cases) {
-    EXPECT_EXIT(read_real_field(window_of(c.text), c.width, 1), testing::ExitedWithCode(64), kConversionLine)
+    EXPECT_EXIT(read_real_field(window_of(c.text), c.width, 1), conversion_error, kConversionLine)
         << "'" << c.text << "' width " << c.width;
   }
 }
