@@ -4,6 +4,7 @@
 #include "combine/stream_record.h"
 #include "combine/time_stamp.h"
 #include "files/connection.h"
+#include "files/diagnostics.h"
 #include "fields/numeric_input.h"
 
 namespace corvane {
@@ -31,6 +32,7 @@ bool read_record(int connection, char* line) {
   read_text_line(kSecondaryConnection, secondary_line, kRecordLength, Recovery::none);
   const HeaderTime primary_header = read_header_time(primary_line);
   const HeaderTime secondary_header = read_header_time(secondary_line);
+  if (!primary_header.valid || !secondary_header.valid) fail_internal_read();
 
   for (int pair = 0; pair < kPairLimit; ++pair) {
     if (!read_record(kPrimaryConnection, primary_line)) return;
@@ -43,11 +45,16 @@ bool read_record(int connection, char* line) {
     const double secondary_stamp = time_stamp(day, secondary_header.hour, secondary_header.minute,
                                               secondary_time.minute_offset, secondary_time.milliseconds);
     scan_commas(primary_line, commas);
-    const double primary_field8 = read_real_field(comma_field_window(primary_line, commas, 7));
-    const double primary_field9 = read_real_field(comma_field_window(primary_line, commas, 8));
+    const RealField primary_field8 = read_real_field(comma_field_window(primary_line, commas, 7));
+    const RealField primary_field9 = read_real_field(comma_field_window(primary_line, commas, 8));
     scan_commas(secondary_line, commas);
-    const double secondary_field2 = read_real_field(comma_field_window(secondary_line, commas, 1));
-    write_day_line(primary_stamp, secondary_stamp, secondary_field2, primary_field9, primary_field8);
+    const RealField secondary_field2 = read_real_field(comma_field_window(secondary_line, commas, 1));
+    // A number that cannot be read ends the run before the pair's line.
+    if (!(primary_time.valid & secondary_time.valid & primary_field8.valid & primary_field9.valid &
+          secondary_field2.valid))
+      fail_internal_read();
+    write_day_line(primary_stamp, secondary_stamp, secondary_field2.value, primary_field9.value,
+                   primary_field8.value);
   }
 }
 

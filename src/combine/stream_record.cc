@@ -18,17 +18,15 @@ FieldWindow columns(const char* line, int first, int count) { return {line + (fi
 }  // namespace
 
 HeaderTime read_header_time(const char* line) {
-  HeaderTime time;
-  time.hour = read_integer_field(columns(line, 10, 2), 2);
-  time.minute = read_integer_field(columns(line, 13, 2), 2);
-  return time;
+  const IntegerField hour = read_integer_field(columns(line, 10, 2), 2);
+  const IntegerField minute = read_integer_field(columns(line, 13, 2), 2);
+  return {hour.value, minute.value, hour.valid && minute.valid};
 }
 
 [[gnu::hot]] RecordTime read_record_time(const char* line) {
-  RecordTime time;
-  time.minute_offset = read_integer_field(columns(line, 1, 2), 2);
-  time.milliseconds = read_integer_field(columns(line, 3, 5), 5);
-  return time;
+  const IntegerField minute_offset = read_integer_field(columns(line, 1, 2), 2);
+  const IntegerField milliseconds = read_integer_field(columns(line, 3, 5), 5);
+  return {minute_offset.value, milliseconds.value, minute_offset.valid && milliseconds.valid};
 }
 
 namespace {

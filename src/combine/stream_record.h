@@ -14,17 +14,21 @@ namespace corvane {
 
 inline constexpr std::size_t kRecordLength = 90;
 
-// Columns 10-11 and 13-14 of the header line, width 2 each.
+// Columns 10-11 and 13-14 of the header line, width 2 each; `valid` false
+// when either is not an integer field.
 struct HeaderTime {
   std::int32_t hour;
   std::int32_t minute;
+  bool valid;
 };
 HeaderTime read_header_time(const char* line);
 
-// Columns 1-2 (width 2) and 3-7 (width 5) of a data line.
+// Columns 1-2 (width 2) and 3-7 (width 5) of a data line; `valid` false
+// when either is not an integer field.
 struct RecordTime {
   std::int32_t minute_offset;
   std::int32_t milliseconds;
+  bool valid;
 };
 RecordTime read_record_time(const char* line);
 

@@ -113,6 +113,38 @@ TEST(NumberList, ErrorsNameSyntaxOrConversion) {
   }
 }
 
+// Reals are rounded to the nearest double first, then truncated: the edges of
+// 32 bits and digit strings longer than a double holds.
+TEST(NumberList, RealsRoundThenTruncate) {
+  struct Case {
+    const char* line;
+    ListStatus status;
+    std::int32_t value;
+  };
+  const Case cases[] = {
+      {"2147483647.9", ListStatus::complete, 2147483647},
+      {"-2147483648.9", ListStatus::complete, -2147483647 - 1},
+      {"2147483648.0", ListStatus::conversion_error, 0},
+      {"2147483647.99999999999999999999", ListStatus::conversion_error, 0},  // rounds to 2^31
+      {"99999999999999999999E-11", ListStatus::complete, 1000000000},        // rounds to 1E9
+      {"12345678901234567890123E-15", ListStatus::complete, 12345678},
+      {"0.00000000000000000000000000000000001E36", ListStatus::complete, 10},
+      {"-1Q-400", ListStatus::complete, 0},
+      {"1D400", ListStatus::conversion_error, 0},
+      {"00000000000000000000042", ListStatus::complete, 42},
+      {"-00000000002147483648", ListStatus::complete, -2147483647 - 1},
+      {"+0000000000002147483648", ListStatus::conversion_error, 0},
+  };
+  for (const Case& c : cases) {
+    std::int32_t value = 0;
+    NumberList list;
+    list.targets[0] = &value;
+    list.wanted = 1;
+    EXPECT_EQ(scan_number_line(c.line, list), c.status) << c.line;
+    EXPECT_EQ(value, c.value) << c.line;
+  }
+}
+
 TEST(NumberList, RepeatCopiesNeverCarryIntoTheNextRead) {
   std::int32_t a = 0, b = 0, year = 0;
   NumberList days;

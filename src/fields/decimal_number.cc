@@ -1,0 +1,84 @@
+#include "fields/decimal_number.h"
+
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <system_error>
+
+namespace corvane {
+namespace {
+
+// Significant digits handed to the correctly rounded conversion; the rest
+// only counts as "nonzero or not". Decimal halfway points between doubles
+// never need more than 767.
+constexpr int kKeptDigits = 780;
+
+// The powers of ten that are exact doubles.
+constexpr int kExactPower = 22;
+constexpr double kPowersOfTen[kExactPower + 1] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+RealField with_sign(const ScannedNumber& number, double magnitude) {
+  return {number.negative ? -magnitude : magnitude, true};
+}
+
+// Any digit count and power: the digits go to std::from_chars.
+[[gnu::noinline]] RealField to_double_in_full(const ScannedNumber& number, std::int64_t power) {
+  const std::int64_t magnitude = number.significant + power;  // the value lies below 10^magnitude
+  if (magnitude > 310) return {0.0, false};
+  if (magnitude < -330) return with_sign(number, 0.0);
+
+  char text[kKeptDigits + 32];  // the digits, one sticky digit, then the exponent
+  int kept = 0;
+  bool dropped_nonzero = false;
+  for (const char* p = number.mantissa; p < number.mantissa_end; ++p) {
+    if (!is_decimal_digit(*p) || (kept == 0 && *p == '0')) continue;
+    if (kept < kKeptDigits) {
+      text[kept++] = *p;
+    } else {
+      dropped_nonzero |= *p != '0';
+    }
+  }
+  std::int64_t kept_power = power + (number.significant - kept);
+  if (dropped_nonzero) {
+    // Stands for the dropped digits: enough to break a tie the right way.
+    text[kept++] = '1';
+    --kept_power;
+  }
+  text[kept++] = 'e';
+  char* const end = std::to_chars(text + kept, text + sizeof text, kept_power).ptr;
+  double value = 0.0;
+  const auto [stop, error] = std::from_chars(text, end, value);
+  if (error == std::errc::result_out_of_range) {
+    if (magnitude > 0) return {0.0, false};
+    value = 0.0;
+  } else if (error != std::errc() || stop != end || std::isinf(value)) {
+    return {0.0, false};
+  }
+  return with_sign(number, value);
+}
+
+}  // namespace
+
+RealField to_double(const ScannedNumber& number, int decimals) {
+  if (!number.valid) return {0.0, false};
+  switch (number.word) {
+    case NumberWord::infinity: return with_sign(number, std::bit_cast<double>(0x7FF0000000000000ULL));
+    case NumberWord::nan: return {std::bit_cast<double>(0xFFF8000000000000ULL), true};
+    case NumberWord::none: break;
+  }
+  if (number.digits == 0) return {0.0, true};
+  if (number.significant == 0) return with_sign(number, 0.0);
+  const std::int64_t power = number.exponent - (number.point ? number.after_point : decimals);
+  // Exact when the digits fit the 53-bit significand and the power of ten is
+  // an exact double: then one rounded operation gives the nearest double.
+  if (number.significant <= kLeadingDigits && number.leading <= (std::uint64_t{1} << 53) &&
+      power >= -kExactPower && power <= kExactPower) {
+    const double m = static_cast<double>(number.leading);
+    return with_sign(number, power < 0 ? m / kPowersOfTen[-power] : m * kPowersOfTen[power]);
+  }
+  return to_double_in_full(number, power);
+}
+
+}  // namespace corvane

@@ -1,0 +1,74 @@
+// Decimal numbers in text: the characters both number notations of the run
+// share (the hourly fields and the settings file's number lists), the plain
+// record a scanner makes of one number, and its correctly rounded double.
+#ifndef CORVANE_FIELDS_DECIMAL_NUMBER_H_
+#define CORVANE_FIELDS_DECIMAL_NUMBER_H_
+
+#include <cstdint>
+
+namespace corvane {
+
+constexpr bool is_decimal_digit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool is_sign(char c) { return c == '+' || c == '-'; }
+
+// E, D or Q, in either case, start an exponent.
+constexpr bool is_exponent_letter(char c) {
+  switch (c) {
+    case 'E': case 'e': case 'D': case 'd': case 'Q': case 'q':
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A real value read from text, or `valid` false when the text is not one.
+struct RealField {
+  double value;
+  bool valid;
+};
+
+enum class NumberWord : std::uint8_t { none, infinity, nan };
+
+// Significant digits kept exactly in `leading`.
+inline constexpr int kLeadingDigits = 19;
+// Exponent digits past this magnitude no longer change the result.
+inline constexpr std::int64_t kExponentCap = 1'000'000'000;
+
+// One number as a scanner found it, not yet converted. The value is the
+// mantissa's digits, as a whole number, times 10 to the power
+// exponent - after_point with a point, exponent - implied decimals without.
+struct ScannedNumber {
+  const char* mantissa = nullptr;      // the mantissa's text: digits, at most one
+  const char* mantissa_end = nullptr;  // point, and whatever else the notation skips
+  std::uint64_t leading = 0;           // the first kLeadingDigits significant digits
+  std::int64_t digits = 0;             // mantissa digits, leading zeros included
+  std::int64_t significant = 0;        // digits from the first nonzero one on
+  std::int64_t after_point = 0;        // digits after the point
+  std::int64_t exponent = 0;           // signed; its magnitude capped at kExponentCap
+  bool negative = false;
+  bool point = false;
+  NumberWord word = NumberWord::none;  // Inf, Infinity or NaN instead of a mantissa
+  bool valid = false;                  // false: the text breaks the notation
+};
+
+inline void add_mantissa_digit(ScannedNumber& number, char c) {
+  ++number.digits;
+  number.after_point += number.point;
+  if (number.significant == 0 && c == '0') return;
+  if (number.significant < kLeadingDigits) number.leading = number.leading * 10 + static_cast<unsigned>(c - '0');
+  ++number.significant;
+}
+
+inline void add_exponent_digit(std::int64_t& exponent, char c) {
+  if (exponent < kExponentCap) exponent = exponent * 10 + (c - '0');
+}
+
+// The double nearest to the scanned value, ties to even; `decimals` is the
+// implied decimal places of a mantissa without a point. A value beyond the
+// largest finite double is invalid; one below the smallest subnormal gives a
+// signed zero. No digit at all gives 0.0, only zero digits a signed zero.
+RealField to_double(const ScannedNumber& number, int decimals);
+
+}  // namespace corvane
+
+#endif  // CORVANE_FIELDS_DECIMAL_NUMBER_H_
