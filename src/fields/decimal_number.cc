@@ -13,18 +13,12 @@ namespace {
 // never need more than 767.
 constexpr int kKeptDigits = 780;
 
-// The powers of ten that are exact doubles.
-constexpr int kExactPower = 22;
-constexpr double kPowersOfTen[kExactPower + 1] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
 RealField with_sign(const ScannedNumber& number, double magnitude) {
   return {number.negative ? -magnitude : magnitude, true};
 }
 
 // Any digit count and power: the digits go to std::from_chars.
-[[gnu::noinline]] RealField to_double_in_full(const ScannedNumber& number, std::int64_t power) {
+RealField from_digits(const ScannedNumber& number, std::int64_t power) {
   const std::int64_t magnitude = number.significant + power;  // the value lies below 10^magnitude
   if (magnitude > 310) return {0.0, false};
   if (magnitude < -330) return with_sign(number, 0.0);
@@ -61,7 +55,7 @@ RealField with_sign(const ScannedNumber& number, double magnitude) {
 
 }  // namespace
 
-RealField to_double(const ScannedNumber& number, int decimals) {
+RealField to_double_in_full(const ScannedNumber& number, int decimals) {
   if (!number.valid) return {0.0, false};
   switch (number.word) {
     case NumberWord::infinity: return with_sign(number, std::bit_cast<double>(0x7FF0000000000000ULL));
@@ -70,15 +64,7 @@ RealField to_double(const ScannedNumber& number, int decimals) {
   }
   if (number.digits == 0) return {0.0, true};
   if (number.significant == 0) return with_sign(number, 0.0);
-  const std::int64_t power = number.exponent - (number.point ? number.after_point : decimals);
-  // Exact when the digits fit the 53-bit significand and the power of ten is
-  // an exact double: then one rounded operation gives the nearest double.
-  if (number.significant <= kLeadingDigits && number.leading <= (std::uint64_t{1} << 53) &&
-      power >= -kExactPower && power <= kExactPower) {
-    const double m = static_cast<double>(number.leading);
-    return with_sign(number, power < 0 ? m / kPowersOfTen[-power] : m * kPowersOfTen[power]);
-  }
-  return to_double_in_full(number, power);
+  return from_digits(number, number.exponent - (number.point ? number.after_point : decimals));
 }
 
 }  // namespace corvane

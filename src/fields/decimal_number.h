@@ -63,11 +63,34 @@ inline void add_exponent_digit(std::int64_t& exponent, char c) {
   if (exponent < kExponentCap) exponent = exponent * 10 + (c - '0');
 }
 
+// to_double for every number its exact path leaves: invalid ones, the words,
+// zero digits, and digits or powers the exact path cannot take.
+RealField to_double_in_full(const ScannedNumber& number, int decimals);
+
+// The powers of ten that are exact doubles.
+inline constexpr int kExactPower = 22;
+inline constexpr double kPowersOfTen[kExactPower + 1] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 // The double nearest to the scanned value, ties to even; `decimals` is the
 // implied decimal places of a mantissa without a point. A value beyond the
 // largest finite double is invalid; one below the smallest subnormal gives a
 // signed zero. No digit at all gives 0.0, only zero digits a signed zero.
-RealField to_double(const ScannedNumber& number, int decimals);
+// An invalid number gives {0.0, false}.
+inline RealField to_double(const ScannedNumber& number, int decimals) {
+  const std::int64_t power = number.exponent - (number.point ? number.after_point : decimals);
+  // Exact path: a nonzero mantissa that fits the 53-bit significand and an
+  // exact power of ten; then one rounded operation gives the nearest double.
+  if (number.valid && number.word == NumberWord::none && number.significant != 0 &&
+      number.significant <= kLeadingDigits && number.leading <= (std::uint64_t{1} << 53) &&
+      power >= -kExactPower && power <= kExactPower) {
+    const double m = static_cast<double>(number.leading);
+    const double value = power < 0 ? m / kPowersOfTen[-power] : m * kPowersOfTen[power];
+    return {number.negative ? -value : value, true};
+  }
+  return to_double_in_full(number, decimals);
+}
 
 }  // namespace corvane
 

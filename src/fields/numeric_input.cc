@@ -47,16 +47,18 @@ void scan_word(const char* p, const FieldText& field, ScannedNumber& number) {
 
 // The real field's notation: leading blanks and control spaces, a sign,
 // digits with one point and blanks anywhere, then an exponent started by a
-// letter or a sign, or one of the words instead of the digits.
+// letter or a sign, or one of the words instead of the digits. A comma is no
+// part of the notation, so each loop stops at one and the end is checked there.
 ScannedNumber scan_real(FieldWindow window, int width) {
   const FieldText field = field_text(window, width);
+  const char* const limit = field.limit;
   ScannedNumber number;
   const char* p = window.start;
-  while (!field.ends_at(p) && is_leading_space(*p)) ++p;
-  if (!field.ends_at(p) && is_sign(*p)) number.negative = *p++ == '-';
+  while (p != limit && is_leading_space(*p)) ++p;
+  if (p != limit && is_sign(*p)) number.negative = *p++ == '-';
 
   number.mantissa = p;
-  for (; !field.ends_at(p); ++p) {
+  for (; p != limit; ++p) {
     const char c = *p;
     if (is_decimal_digit(c)) {
       add_mantissa_digit(number, c);
@@ -86,7 +88,7 @@ ScannedNumber scan_real(FieldWindow window, int width) {
     return number;
   }
   bool exponent_digit = false;
-  for (++p; !field.ends_at(p); ++p) {
+  for (++p; p != limit; ++p) {
     const char e = *p;
     if (is_decimal_digit(e)) {
       exponent_digit = true;
@@ -95,9 +97,10 @@ ScannedNumber scan_real(FieldWindow window, int width) {
       exponent_negative = e == '-';
       exponent_sign = true;
     } else if (e != ' ') {
-      return number;
+      break;
     }
   }
+  if (!field.ends_at(p)) return number;
   if (exponent_negative) number.exponent = -number.exponent;
   number.valid = true;
   return number;
@@ -136,20 +139,22 @@ namespace {
 }  // namespace
 
 [[gnu::hot]] RealField read_real_field(FieldWindow window, int width, int decimals) {
-  // The usual field: an optional minus, one to seven digits, a point and one
-  // digit, and nothing else up to the end of the field (the window or the
-  // width, whichever is shorter). Its value is a whole number of at most 8
-  // digits over ten, which one rounded division gives exactly.
+  // The usual field: blanks, an optional minus, one to seven digits, a point
+  // and one digit, and nothing else up to the end of the field (the window or
+  // the width, whichever is shorter). Its value is a whole number of at most
+  // 8 digits over ten, which one rounded division gives exactly.
   const std::int32_t length = window.length < width ? window.length : width;
-  if (length >= 3 && length <= 9) {
+  if (length >= 3 && length <= 16) {
     const char* p = window.start;
     const unsigned last = static_cast<unsigned char>(p[length - 1]) - unsigned{'0'};
     if (p[length - 2] == '.' && last <= 9) {
-      const bool negative = p[0] == '-';
-      const int digits = length - 2 - negative;
+      int k = 0;
+      while (k < length - 2 && p[k] == ' ') ++k;
+      const bool negative = p[k] == '-';
+      k += negative;
       std::uint32_t whole = 0;
-      bool all_digits = digits > 0;
-      for (int k = negative; k < length - 2; ++k) {
+      bool all_digits = k < length - 2 && length - 2 - k <= 7;
+      for (; k < length - 2; ++k) {
         const unsigned digit = static_cast<unsigned char>(p[k]) - unsigned{'0'};
         all_digits &= digit <= 9;
         whole = whole * 10 + digit;
