@@ -20,13 +20,13 @@ FieldWindow columns(const char* line, int first, int count) { return {line + (fi
 HeaderTime read_header_time(const char* line) {
   const IntegerField hour = read_integer_field(columns(line, 10, 2), 2);
   const IntegerField minute = read_integer_field(columns(line, 13, 2), 2);
-  return {hour.value, minute.value, hour.valid && minute.valid};
+  return {hour.value, minute.value, (hour.valid & minute.valid) != 0};
 }
 
 [[gnu::hot]] RecordTime read_record_time(const char* line) {
   const IntegerField minute_offset = read_integer_field(columns(line, 1, 2), 2);
   const IntegerField milliseconds = read_integer_field(columns(line, 3, 5), 5);
-  return {minute_offset.value, milliseconds.value, minute_offset.valid && milliseconds.valid};
+  return {minute_offset.value, milliseconds.value, (minute_offset.valid & milliseconds.valid) != 0};
 }
 
 namespace {
