@@ -132,6 +132,12 @@ TEST(NumericInputTest, RealFields) {
       {"-iNfInItY", 9, -kInfinity},
       {"Inf,xyz", 6, kInfinity},
       {"   NaN", 6, kNaN},
+      {"   Infxyz", 6, kInfinity},  // the word ends the field at its width
+      // A comma ends the field wherever the scan stands.
+      {"1E5,9", 6, 1e4},
+      {"1E,5", 6, 0.1},
+      {"1.5E-1,", 8, 0.15},
+      {" -,5", 6, 0.0},
       {"  -nan", 6, kNaN},
       // Wider fields: exact rounding at the edges of the double range.
       {"4.9E-324", 8, 4.9406564584124654e-324},
