@@ -19,22 +19,24 @@ RealField with_sign(const ScannedNumber& number, double magnitude) {
 
 // Any digit count and power: the digits go to std::from_chars.
 RealField from_digits(const ScannedNumber& number, std::int64_t power) {
-  const std::int64_t magnitude = number.significant + power;  // the value lies below 10^magnitude
-  if (magnitude > 310) return {0.0, false};
-  if (magnitude < -330) return with_sign(number, 0.0);
-
+  // The significant digits: from the first nonzero one on.
   char text[kKeptDigits + 32];  // the digits, one sticky digit, then the exponent
   int kept = 0;
+  std::int64_t significant = 0;
   bool dropped_nonzero = false;
   for (const char* p = number.mantissa; p < number.mantissa_end; ++p) {
-    if (!is_decimal_digit(*p) || (kept == 0 && *p == '0')) continue;
+    if (!is_decimal_digit(*p) || (significant == 0 && *p == '0')) continue;
+    ++significant;
     if (kept < kKeptDigits) {
       text[kept++] = *p;
     } else {
       dropped_nonzero |= *p != '0';
     }
   }
-  std::int64_t kept_power = power + (number.significant - kept);
+  const std::int64_t magnitude = significant + power;  // the value lies below 10^magnitude
+  if (magnitude > 310) return {0.0, false};
+  if (magnitude < -330) return with_sign(number, 0.0);
+  std::int64_t kept_power = power + (significant - kept);
   if (dropped_nonzero) {
     // Stands for the dropped digits: enough to break a tie the right way.
     text[kept++] = '1';
@@ -63,7 +65,7 @@ RealField to_double_in_full(const ScannedNumber& number, int decimals) {
     case NumberWord::none: break;
   }
   if (number.digits == 0) return {0.0, true};
-  if (number.significant == 0) return with_sign(number, 0.0);
+  if (number.leading == 0 && !number.truncated) return with_sign(number, 0.0);
   return from_digits(number, number.exponent - (number.point ? number.after_point : decimals));
 }
 

@@ -29,8 +29,8 @@ struct RealField {
 
 enum class NumberWord : std::uint8_t { none, infinity, nan };
 
-// Significant digits kept exactly in `leading`.
-inline constexpr int kLeadingDigits = 19;
+// `leading` takes no further digit from this value on (no overflow).
+inline constexpr std::uint64_t kLeadingLimit = 1'000'000'000'000'000'000ULL;
 // Exponent digits past this magnitude no longer change the result.
 inline constexpr std::int64_t kExponentCap = 1'000'000'000;
 
@@ -40,11 +40,11 @@ inline constexpr std::int64_t kExponentCap = 1'000'000'000;
 struct ScannedNumber {
   const char* mantissa = nullptr;      // the mantissa's text: digits, at most one
   const char* mantissa_end = nullptr;  // point, and whatever else the notation skips
-  std::uint64_t leading = 0;           // the first kLeadingDigits significant digits
+  std::uint64_t leading = 0;           // the leading digits, as long as they fit
   std::int64_t digits = 0;             // mantissa digits, leading zeros included
-  std::int64_t significant = 0;        // digits from the first nonzero one on
   std::int64_t after_point = 0;        // digits after the point
   std::int64_t exponent = 0;           // signed; its magnitude capped at kExponentCap
+  bool truncated = false;              // `leading` lacks later digits
   bool negative = false;
   bool point = false;
   NumberWord word = NumberWord::none;  // Inf, Infinity or NaN instead of a mantissa
@@ -54,9 +54,11 @@ struct ScannedNumber {
 inline void add_mantissa_digit(ScannedNumber& number, char c) {
   ++number.digits;
   number.after_point += number.point;
-  if (number.significant == 0 && c == '0') return;
-  if (number.significant < kLeadingDigits) number.leading = number.leading * 10 + static_cast<unsigned>(c - '0');
-  ++number.significant;
+  if (number.leading < kLeadingLimit) {
+    number.leading = number.leading * 10 + static_cast<unsigned>(c - '0');
+  } else {
+    number.truncated = true;
+  }
 }
 
 inline void add_exponent_digit(std::int64_t& exponent, char c) {
@@ -82,9 +84,8 @@ inline RealField to_double(const ScannedNumber& number, int decimals) {
   const std::int64_t power = number.exponent - (number.point ? number.after_point : decimals);
   // Exact path: a nonzero mantissa that fits the 53-bit significand and an
   // exact power of ten; then one rounded operation gives the nearest double.
-  if (number.valid && number.word == NumberWord::none && number.significant != 0 &&
-      number.significant <= kLeadingDigits && number.leading <= (std::uint64_t{1} << 53) &&
-      power >= -kExactPower && power <= kExactPower) {
+  if (number.valid && number.word == NumberWord::none && number.leading != 0 && !number.truncated &&
+      number.leading <= (std::uint64_t{1} << 53) && power >= -kExactPower && power <= kExactPower) {
     const double m = static_cast<double>(number.leading);
     const double value = power < 0 ? m / kPowersOfTen[-power] : m * kPowersOfTen[power];
     return {number.negative ? -value : value, true};

@@ -52,10 +52,10 @@ Value parse_value(std::string_view text) {
   if (number.digits == 0 || (exponent && !exponent_digit)) return bad(ListStatus::syntax_error);
 
   if (!number.point && !exponent) {
-    // An integer: more than 10 significant digits never fit 32 bits.
-    if (number.significant > 10) return bad(ListStatus::conversion_error);
+    // Digits that no longer fit `leading` leave it above the limit as well.
+    const std::uint64_t limit = number.negative ? 2147483648ULL : 2147483647ULL;
+    if (number.leading > limit) return bad(ListStatus::conversion_error);
     const auto magnitude = static_cast<std::int64_t>(number.leading);
-    if (magnitude > (number.negative ? 2147483648LL : 2147483647LL)) return bad(ListStatus::conversion_error);
     return {ListStatus::complete, static_cast<std::int32_t>(number.negative ? -magnitude : magnitude)};
   }
 

@@ -134,6 +134,9 @@ TEST(NumberList, RealsRoundThenTruncate) {
       {"00000000000000000000042", ListStatus::complete, 42},
       {"-00000000002147483648", ListStatus::complete, -2147483647 - 1},
       {"+0000000000002147483648", ListStatus::conversion_error, 0},
+      {"9999999999999999999", ListStatus::conversion_error, 0},   // 19 digits
+      {"-9999999999999999999", ListStatus::conversion_error, 0},
+      {"99999999999999999999", ListStatus::conversion_error, 0},  // 20 digits
   };
   for (const Case& c : cases) {
     std::int32_t value = 0;
