@@ -27,7 +27,7 @@ void open_hour(const char* day_file) {
 
 // The comma table lives for the whole run; an hour whose records hold commas
 // in columns 7 to 17 sets all its entries, so every input starts alike.
-void reset_comma_table(MemoryHost& host) {
+void reset_comma_table(TestHost& host) {
   const std::string record = "HDR\n000000,,,,,,,,,,,\n";
   host.add("p.p01", record);
   host.add("s.p02", record);
@@ -51,7 +51,7 @@ long data_lines(const std::string& bytes, const ReadPlan& plan) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  MemoryHost& host = memory_host();
+  TestHost& host = memory_host();
   reset_comma_table(host);
 
   FuzzedDataProvider provider(data, size);

@@ -5,6 +5,7 @@
 #include "combine/hour.h"
 #include "files/connection.h"
 #include "files/diagnostics.h"
+#include "files/run_end.h"
 #include "run/file_names.h"
 #include "run/settings.h"
 
