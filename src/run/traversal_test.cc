@@ -46,8 +46,10 @@ class Recorder final : public RunObserver {
   void day_ends(std::int32_t day) override { events.push_back("end " + std::to_string(day)); }
 
  private:
+  // The name without its directory ('/' or, on Windows, '\\').
   static std::string base(std::string_view file) {
-    return std::string(file.substr(file.rfind('/') == std::string_view::npos ? 0 : file.rfind('/') + 1));
+    const std::size_t slash = file.find_last_of("/\\");
+    return std::string(file.substr(slash == std::string_view::npos ? 0 : slash + 1));
   }
 };
 
