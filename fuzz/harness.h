@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "files/connection.h"
+#include "files/connection_numbers.h"
 #include "files/diagnostics.h"
 #include "files/run_end.h"
 #include "files/host.h"
@@ -52,7 +53,7 @@ int run_input(std::initializer_list<int> expected, Body body) {
   } catch (const FatalEnd& end) {
     condition = end.condition;
   }
-  for (int number : {1, 2, 3}) close_connection(number);
+  for (int number : {kPrimaryConnection, kSecondaryConnection, kDayConnection}) close_connection(number);
   if (condition != 0) {
     bool allowed = false;
     for (int c : expected) allowed |= c == condition;

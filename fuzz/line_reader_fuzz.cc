@@ -21,18 +21,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   LineModel model(bytes, plan);
   run_input({kEndOfFileDuringRead}, [&] {
-    if (open_connection(1, "in.p01", OpenStatus::old, Recovery::returned) != 0) finding("open failed");
+    if (open_connection(kPrimaryConnection, "in.p01", OpenStatus::old, Recovery::returned) != 0) finding("open failed");
     std::string field(field_length, '?');
     for (std::size_t k = 0;; ++k) {
       std::string expected;
       bool line = model.next(&expected);
       if (whole_lines >> (k % 32) & 1) {
-        std::string_view got = read_whole_line(1);  // at the end of the file: condition 24
+        std::string_view got = read_whole_line(kPrimaryConnection);  // at the end of the file: condition 24
         if (!line) finding("whole line read past the end of the file");
         if (got != expected) finding("whole line differs", std::to_string(k));
         continue;
       }
-      ReadResult result = read_text_line(1, field.data(), field_length, Recovery::returned);
+      ReadResult result = read_text_line(kPrimaryConnection, field.data(), field_length, Recovery::returned);
       if ((result == ReadResult::line) != line) finding("end of file differs", std::to_string(k));
       if (!line) break;
       expected.resize(field_length, ' ');
