@@ -1,0 +1,28 @@
+// Text for the picture's page: escaped for HTML, and numbers with a fixed
+// number of decimals.
+#ifndef CORVANE_AUDIT_PICTURE_HTML_H_
+#define CORVANE_AUDIT_PICTURE_HTML_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace corvane {
+
+// Appends `text` for an HTML text or attribute: & < > " ' as references,
+// bytes that are not UTF-8 and control characters other than the line feed
+// as the text \xNN.
+void append_escaped(std::string& out, std::string_view text);
+
+// Appends `value` rounded to `decimals` decimals (the one place where the page
+// rounds); a value that is not finite as "-".
+void append_fixed(std::string& out, double value, int decimals);
+
+void append_integer(std::string& out, std::int64_t value);
+
+// `value` with leading zeros to `width` digits (hours and days in labels).
+void append_zero_filled(std::string& out, std::int64_t value, int width);
+
+}  // namespace corvane
+
+#endif  // CORVANE_AUDIT_PICTURE_HTML_H_

@@ -1,0 +1,49 @@
+// The picture's colours and names. The colours are the Okabe-Ito palette,
+// told apart with the common forms of colour blindness; the legend names each
+// one, and every cell that is not clean also carries a letter.
+#ifndef CORVANE_AUDIT_PICTURE_LOOK_H_
+#define CORVANE_AUDIT_PICTURE_LOOK_H_
+
+#include "audit/picture.h"
+
+namespace corvane {
+
+struct StateLook {
+  const char* key;          // CSS class s-KEY and data-state="KEY"
+  const char* meaning;
+  const char* colour_name;
+  const char* colour;
+  const char* letter;       // in the cell, beside the colour
+};
+
+inline constexpr StateLook kStateLooks[kHourStateCount] = {
+    {"none", "not in the report", "white", "#FFFFFF", "?"},
+    {"clean", "combined, clean", "bluish green", "#009E73", ""},
+    {"findings", "combined, with findings", "yellow", "#F0E442", "!"},
+    {"skipped-primary", "skipped: primary file not opened", "blue", "#0072B2", "P"},
+    {"skipped-secondary", "skipped: secondary file not opened", "reddish purple", "#CC79A7", "S"},
+    {"stop", "corvane stops here", "vermillion", "#D55E00", "X"},
+    {"after-stop", "after the stop: corvane never gets here", "grey", "#999999", "-"},
+};
+
+inline const StateLook& look(HourState state) { return kStateLooks[static_cast<int>(state)]; }
+
+struct SeriesLook {
+  const char* key;  // CSS class
+  const char* meaning;
+  const char* colour_name;
+  const char* colour;
+};
+
+inline constexpr SeriesLook kHeadingLook = {"heading", "heading (secondary field 2)", "blue", "#0072B2"};
+inline constexpr SeriesLook kCourseLook = {"course", "course over ground (primary field 9)", "orange",
+                                           "#E69F00"};
+inline constexpr SeriesLook kSpeedLook = {"speed", "speed over ground (primary field 8)", "black", "#000000"};
+inline constexpr SeriesLook kSkewLook = {
+    "skew", "secondary time stamp less primary time stamp, in seconds", "black", "#000000"};
+inline constexpr SeriesLook kLimitLook = {"limit", "--max-skew, both ways (dashed)", "vermillion",
+                                          "#D55E00"};
+
+}  // namespace corvane
+
+#endif  // CORVANE_AUDIT_PICTURE_LOOK_H_

@@ -1,0 +1,349 @@
+// The picture's reduction of the pairs and the structure of its page.
+#include "audit/picture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "audit/picture_chart.h"
+#include "audit/picture_columns.h"
+#include "audit/picture_html.h"
+#include "fields/output_line.h"
+
+namespace corvane {
+namespace {
+
+// A day line as the run composes it.
+std::string day_line(double primary_time, double secondary_time, double heading, double course,
+                     double speed) {
+  OutputLine line = begin_line(3);
+  line.put_fixed(primary_time, 10, 6);
+  line.skip_positions(1);
+  line.put_fixed(secondary_time, 10, 6);
+  line.skip_positions(1);
+  for (double value : {heading, course, speed}) {
+    line.put_fixed(value, 6, 1);
+    line.skip_positions(1);
+  }
+  return std::string(line.text());
+}
+
+int count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
+
+TEST(PictureDayLine, ReadsTheFieldsAsWrittenAndNoNumberWhereThereIsNone) {
+  struct Case {
+    double values[5];
+    double expected[5];  // NaN: not a number in the line
+  };
+  const double nan = std::nan("");
+  const Case cases[] = {
+      {{123.316115104, 123.31612, 12.5, -3.2, 7.0}, {123.316115, 123.31612, 12.5, -3.2, 7.0}},
+      {{1.0, 0.0000004, 0.04, -0.04, 9999.94}, {1.0, 0.0, 0.0, 0.0, 9999.9}},
+      // asterisks for what does not fit, NaN as written
+      {{1000.0, -5.5, 12345.6, nan, -1000.0}, {nan, -5.5, nan, nan, nan}},
+  };
+  for (const Case& c : cases) {
+    const std::string line = day_line(c.values[0], c.values[1], c.values[2], c.values[3], c.values[4]);
+    const DayLineValues read = read_day_line(line);
+    const double got[5] = {read.primary_time, read.secondary_time, read.heading, read.course, read.speed};
+    for (int i = 0; i < 5; ++i) {
+      if (std::isnan(c.expected[i])) {
+        EXPECT_TRUE(std::isnan(got[i])) << line << " field " << i;
+      } else {
+        EXPECT_DOUBLE_EQ(got[i], c.expected[i]) << line << " field " << i;
+      }
+    }
+  }
+  EXPECT_TRUE(std::isnan(read_day_line("200.000446 200.0").secondary_time)) << "a short line";
+}
+
+TEST(PictureColumns, EachColumnKeepsTheSmallestAndLargestOfItsPairs) {
+  CruisePicture picture({});
+  // Column 0 holds 00:00 to 00:02: 120 pairs at 1 Hz with a heading from 10
+  // to 21.9 and the secondary record 61 s after the primary one.
+  for (int k = 0; k < 120; ++k) {
+    const double t = 200 + k / 86400.0;
+    picture.add_pair(200, 0, day_line(t, t + 61 / 86400.0, 10 + k * 0.1, 90, k % 2 ? 12.5 : 11.0));
+  }
+  // Noon, an unreadable heading, a course over 360.
+  picture.add_pair(200, 12, day_line(200.5, 200.5, 12345.6, 400, 3));
+  // Time stamps outside the day, or none: counted, not drawn.
+  picture.add_pair(200, 23, day_line(201.0, 201.0, 1, 1, 1));
+  picture.add_pair(200, 23, day_line(199.99, 199.99, 1, 1, 1));
+  picture.add_pair(200, 23, day_line(1000.0, 1000.0, 1, 1, 1));
+
+  const DayColumns& columns = *picture.day(200)->columns;
+  EXPECT_EQ(columns.pairs, 124);
+  EXPECT_EQ(columns.outside, 3);
+  EXPECT_FLOAT_EQ(columns.series[kHeading][0].low, 10);
+  EXPECT_FLOAT_EQ(columns.series[kHeading][0].high, 21.9f);
+  EXPECT_FLOAT_EQ(columns.series[kSpeed][0].low, 11);
+  EXPECT_FLOAT_EQ(columns.series[kSpeed][0].high, 12.5);
+  // Time stamps have 6 decimals: a difference is known to 0.0864 s.
+  EXPECT_NEAR(columns.series[kSkew][0].low, 61, 0.09);
+  EXPECT_NEAR(columns.series[kSkew][0].high, 61, 0.09);
+  EXPECT_TRUE(columns.series[kHeading][360].empty());
+  EXPECT_FLOAT_EQ(columns.series[kCourse][360].high, 400);
+  EXPECT_FLOAT_EQ(columns.series[kSkew][360].high, 0);
+  int drawn = 0;
+  for (int s = 0; s < kSeriesCount; ++s) {
+    for (const ColumnRange& column : columns.series[s]) drawn += !column.empty();
+  }
+  EXPECT_EQ(drawn, 4 + 3);
+}
+
+// Column 0 at 50, column 1 from 40 to 60, column 5 at 60, on a 0-100 axis
+// drawn 100 pixels high from x 56.
+DayColumns three_columns() {
+  DayColumns columns;
+  auto& heading = columns.series[kHeading];
+  heading[0].add(50);
+  heading[1].add(40);
+  heading[1].add(60);
+  heading[5].add(60);
+  return columns;
+}
+
+TEST(PicturePath, StepsThroughTheColumnsAndBreaksAtAGap) {
+  const ValueAxis axis = {0, 100, 25};
+  DayColumns columns = three_columns();
+  EXPECT_EQ(series_path(columns, kHeading, axis, 56, 0, 100), "M56 50h1V40V60h4V40h1");
+  columns.gap_before.set(3);  // a gap before column 5, even where this series has nothing
+  EXPECT_EQ(series_path(columns, kHeading, axis, 56, 0, 100), "M56 50h1V40V60h1M61 40h1");
+  EXPECT_EQ(series_path(columns, kSpeed, axis, 56, 0, 100), "");
+  // Values off the axis stay on the panel's edge.
+  columns.series[kHeading][9].add(-20);
+  EXPECT_EQ(series_path(columns, kHeading, axis, 56, 0, 100), "M56 50h1V40V60h1M61 40h4V100h1");
+}
+
+TEST(PicturePath, HoursWithoutPairsLeaveAGapAndFollowingHoursDoNot) {
+  CruisePicture picture({});
+  const auto at = [](int hour, int minute) { return 200 + hour / 24.0 + (minute + 0.5) / 1440.0; };
+  for (int hour : {5, 6, 8}) {
+    for (int minute = 0; minute < 60; ++minute) {
+      picture.add_pair(200, hour, day_line(at(hour, minute), at(hour, minute), 100, 100, 10));
+    }
+  }
+  // The next day starts afresh, at hour 9.
+  picture.add_pair(201, 9, day_line(201.4, 201.4, 100, 100, 10));
+  const DayColumns& columns = *picture.day(200)->columns;
+  const ValueAxis axis = {0, 360, 90};
+  const std::string path = series_path(columns, kHeading, axis, 0, 0, 100);
+  EXPECT_EQ(count(path, "M"), 2) << path;
+  EXPECT_TRUE(columns.gap_before[5 * kColumnsPerHour]);
+  EXPECT_FALSE(columns.gap_before[6 * kColumnsPerHour]);
+  EXPECT_TRUE(columns.gap_before[8 * kColumnsPerHour]);
+  EXPECT_EQ(picture.day(201)->columns->pairs, 1);
+}
+
+TEST(PictureAxis, WholeStepsOfOneTwoOrFive) {
+  struct Case {
+    double low, high;
+    ValueAxis expected;
+  };
+  const Case cases[] = {
+      {0, 13.7, {0, 15, 5}},   {0, 1.5, {0, 1.5, 0.5}}, {-61.2, 3, {-80, 20, 20}},
+      {5, 5, {5, 6, 0.5}},     {0, 3601, {0, 4000, 1000}},
+  };
+  for (const Case& c : cases) {
+    const ValueAxis axis = nice_axis(c.low, c.high);
+    EXPECT_NEAR(axis.low, c.expected.low, 1e-9) << c.low << " " << c.high;
+    EXPECT_NEAR(axis.high, c.expected.high, 1e-9) << c.low << " " << c.high;
+    EXPECT_NEAR(axis.step, c.expected.step, 1e-9) << c.low << " " << c.high;
+  }
+}
+
+TEST(PictureText, EscapesMarkupAndBytesThatAreNotUtf8) {
+  std::string out;
+  append_escaped(out, "a<b>&\"'\xC3\xA9\n\x01\xFF\xC3(\xED\xA0\x80\xF0\x9F\x9A\xA2");
+  EXPECT_EQ(out, "a&lt;b&gt;&amp;&quot;&#39;\xC3\xA9\n\\x01\\xFF\\xC3(\\xED\\xA0\\x80\xF0\x9F\x9A\xA2");
+  out.clear();
+  append_fixed(out, -0.0004, 3);
+  out += ' ';
+  append_fixed(out, 2.5, 0);
+  out += ' ';
+  append_fixed(out, std::nan(""), 1);
+  out += ' ';
+  append_zero_filled(out, 7, 3);
+  out += ' ';
+  append_zero_filled(out, -7, 3);
+  EXPECT_EQ(out, "0.000 2 - 007 -007");
+}
+
+// A page of two days: one with every state of an hour, one clean; and
+// findings given out of order.
+std::string two_day_page() {
+  PictureSettings settings;
+  settings.directory = "/data/<cruise>";
+  settings.primary_prefix = "nav/gps";
+  settings.secondary_prefix = "gyro/hdg";
+  settings.first_day = 200;
+  settings.last_day = 201;
+  settings.year = 24;
+  CruisePicture picture(settings);
+  HourSummary combined;
+  combined.kind = HourKind::combined;
+  combined.primary_records = combined.secondary_records = combined.pairs = 3600;
+  for (int hour = 0; hour < 24; ++hour) picture.set_hour(201, hour, combined);
+  picture.set_hour(200, 0, combined);
+  HourSummary findings = combined;
+  findings.has_findings = true;
+  findings.misaligned_pairs = 1740;
+  findings.max_skew_s = 61;
+  picture.set_hour(200, 1, findings);
+  HourSummary skipped;
+  skipped.kind = HourKind::skipped;
+  skipped.condition = 29;
+  skipped.file = "nav/gps2420002.p01";
+  picture.set_hour(200, 2, skipped);
+  skipped.skipped_stream = Stream::secondary;
+  skipped.file = "gyro/<hdg>\xFF" "2420003.p02";
+  picture.set_hour(200, 3, skipped);
+  HourSummary stop = combined;
+  stop.stop = true;
+  stop.stop_text = "condition 64, nav/gps2420004.p01 line 1002 column 39: '1O.8'";
+  picture.set_hour(200, 4, stop);
+  HourSummary after = combined;
+  after.after_stop = true;
+  for (int hour = 5; hour < 23; ++hour) picture.set_hour(200, hour, after);
+  // hour 23 of day 200 is left out of the report
+  picture.set_day(200, {"ship24200.dat", "incomplete", 7200});
+  picture.set_day(201, {"ship24201.dat", "missing", 0});
+  for (int k = 0; k < 3600; ++k) picture.add_pair(200, 0, day_line(200 + k / 86400.0, 200 + k / 86400.0, 1, 2, 3));
+  picture.add_finding({2, "misaligned", 200, 1, "1740 pairs over 1 s"});
+  picture.add_finding({0, "stop", 200, 4, "corvane stops: '1O.8'"});
+  picture.add_finding({1, "skipped", 200, 3, "secondary file missing"});
+  picture.add_finding({1, "range", 150, -1, "a day outside <the range>"});
+  std::ostringstream out;
+  picture.render(out);
+  return out.str();
+}
+
+TEST(PicturePage, RowsCellsLegendAndTooltips) {
+  const std::string page = two_day_page();
+  EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
+  EXPECT_EQ(count(page, "class=\"day-row\""), 2);
+  EXPECT_EQ(count(page, "<rect class=\"cell "), 48);
+  EXPECT_EQ(count(page, "<title>"), 1 + 1 + 48 + 2);  // the page, the grid, its cells, the charts
+  const std::pair<const char*, int> states[] = {
+      {"clean", 25}, {"findings", 1}, {"skipped-primary", 1}, {"skipped-secondary", 1},
+      {"stop", 1},   {"after-stop", 18}, {"none", 1}};
+  for (const auto& [state, cells] : states) {
+    EXPECT_EQ(count(page, std::string("data-state=\"") + state + "\""), cells) << state;
+  }
+  // Each colour is named in the legend beside what it means.
+  for (const char* entry : {"bluish green: combined, clean", "yellow: combined, with findings",
+                            "blue: skipped: primary file not opened",
+                            "reddish purple: skipped: secondary file not opened", "vermillion: corvane stops here",
+                            "grey: after the stop", "white: not in the report", "blue line: heading",
+                            "orange line: course over ground", "black line: speed over ground",
+                            "vermillion line: --max-skew"}) {
+    EXPECT_NE(page.find(entry), std::string::npos) << entry;
+  }
+  // Tooltips carry the hour's numbers, escaped.
+  EXPECT_NE(page.find("<title>Day 200, hour 01: combined, with findings\nrecords: primary 3600, secondary 3600\n"
+                      "pairs 3600, ended by the end of the primary file\nunpaired records: primary 0, secondary 0\n"
+                      "largest time-stamp difference 61.000 s; pairs over 1.000 s: 1740\n"),
+            std::string::npos);
+  EXPECT_NE(page.find("secondary file gyro/&lt;hdg&gt;\\xFF2420003.p02 not opened: condition 29 (not found)"),
+            std::string::npos);
+  EXPECT_NE(page.find("corvane stops: condition 64, nav/gps2420004.p01 line 1002 column 39: &#39;1O.8&#39;"),
+            std::string::npos);
+  EXPECT_NE(page.find("Run directory /data/&lt;cruise&gt;"), std::string::npos);
+  EXPECT_EQ(page.find("<cruise>"), std::string::npos);
+}
+
+TEST(PicturePage, SelfContainedWithLinksThatLand) {
+  const std::string page = two_day_page();
+  for (const char* outside : {"<script", "src=", "url(", "@import", "<link", "href=\"http", "<img"}) {
+    EXPECT_EQ(page.find(outside), std::string::npos) << outside;
+  }
+  std::set<std::string> ids;
+  const std::regex id_pattern(" id=\"([^\"]+)\"");
+  for (std::sregex_iterator it(page.begin(), page.end(), id_pattern), end; it != end; ++it) {
+    EXPECT_TRUE(ids.insert((*it)[1]).second) << "id twice: " << (*it)[1];
+  }
+  const std::regex link_pattern("href=\"#([^\"]+)\"");
+  int links = 0;
+  for (std::sregex_iterator it(page.begin(), page.end(), link_pattern), end; it != end; ++it) {
+    EXPECT_TRUE(ids.count((*it)[1])) << "link to nowhere: " << (*it)[1];
+    ++links;
+  }
+  EXPECT_EQ(links, 2 + 3 + 1);  // the rows, the findings of day 200, the stop in the summary
+}
+
+TEST(PicturePage, FindingsMostSeriousFirstEachLinkingToItsDay) {
+  const std::string page = two_day_page();
+  const std::regex row("<tr class=\"finding\"><td>(\\d+)</td><td>([^<]*)</td><td>(<a href=\"#day-(\\d+)\">)?");
+  std::string order;
+  for (std::sregex_iterator it(page.begin(), page.end(), row), end; it != end; ++it) {
+    order += (*it)[1].str() + ":" + (*it)[2].str() + "@" + (*it)[4].str() + " ";
+  }
+  // Equal ranks keep the order given; a day with no row gets no link.
+  EXPECT_EQ(order, "1:stop@200 2:skipped@200 3:range@ 4:misaligned@200 ");
+  EXPECT_NE(page.find("a day outside &lt;the range&gt;"), std::string::npos);
+}
+
+TEST(PicturePage, DayChartShadesMissingHoursAndDrawsTheSkewLimit) {
+  const std::string page = two_day_page();
+  const auto day200 = page.find("id=\"day-200\"");
+  const auto day201 = page.find("id=\"day-201\"");
+  ASSERT_LT(day200, day201);
+  const std::string chart = page.substr(day200, day201 - day200);
+  EXPECT_NE(chart.find("ship24200.dat incomplete, 7200 lines"), std::string::npos);
+  // hours 2 to 22: skipped twice, the stop, 18 after it
+  EXPECT_EQ(count(chart, "<rect class=\"band "), 21);
+  EXPECT_EQ(count(chart, "<path class=\"line "), 4);
+  EXPECT_EQ(count(chart, "<line class=\"limit\""), 1);
+  const std::string empty_day = page.substr(day201);
+  EXPECT_EQ(count(empty_day, "<path class=\"line "), 0);
+  EXPECT_NE(empty_day.find("no pairs drawn on this day"), std::string::npos);
+}
+
+// 30 days at 1 Hz: every hour of 3600 pairs with values that move in every
+// column. The page stays under 3 MB.
+TEST(PicturePage, ThirtyDaysAtOneHertzStayUnderThreeMegabytes) {
+  PictureSettings settings;
+  settings.first_day = 100;
+  settings.last_day = 129;
+  CruisePicture picture(settings);
+  long pairs = 0;
+  for (int day = 100; day < 130; ++day) {
+    HourSummary hour_summary;
+    hour_summary.kind = HourKind::combined;
+    hour_summary.has_findings = day % 3 == 0;
+    hour_summary.pairs = 3600;
+    for (int hour = 0; hour < 24; ++hour) {
+      picture.set_hour(day, hour, hour_summary);
+      for (int second = 0; second < 3600; ++second) {
+        const int k = hour * 3600 + second;
+        const double t = day + k / 86400.0;
+        const double heading = std::fmod(k * 0.37 + 40 * std::sin(k / 500.0) + 360, 360);
+        const double skew = (k % 7) * 0.3 + (k > 40000 ? 60 : 0);
+        picture.add_pair(day, hour, day_line(t, t + skew / 86400, heading, std::fmod(heading + 3, 360),
+                                             10 + 3 * std::sin(k / 900.0) + (k % 11) * 0.1));
+        ++pairs;
+      }
+    }
+    picture.set_day(day, {"ship", "matches", 86400});
+    picture.add_finding({1, "misaligned", day, 11, "pairs over the limit"});
+  }
+  std::ostringstream out;
+  picture.render(out);
+  const std::string page = out.str();
+  EXPECT_EQ(pairs, 30L * 86400);
+  EXPECT_LT(page.size(), 3u * 1000 * 1000) << page.size();
+  EXPECT_EQ(count(page, "<path class=\"line "), 30 * 4);
+  RecordProperty("page_bytes", static_cast<int>(page.size()));
+}
+
+}  // namespace
+}  // namespace corvane
