@@ -11,19 +11,22 @@ namespace corvane {
 struct StateLook {
   const char* key;          // CSS class s-KEY and data-state="KEY"
   const char* meaning;
+  const char* counted;      // in the page's summary: "3 hours " + counted
   const char* colour_name;
   const char* colour;
   const char* letter;       // in the cell, beside the colour
 };
 
 inline constexpr StateLook kStateLooks[kHourStateCount] = {
-    {"none", "not in the report", "white", "#FFFFFF", "?"},
-    {"clean", "combined, clean", "bluish green", "#009E73", ""},
-    {"findings", "combined, with findings", "yellow", "#F0E442", "!"},
-    {"skipped-primary", "skipped: primary file not opened", "blue", "#0072B2", "P"},
-    {"skipped-secondary", "skipped: secondary file not opened", "reddish purple", "#CC79A7", "S"},
-    {"stop", "corvane stops here", "vermillion", "#D55E00", "X"},
-    {"after-stop", "after the stop: corvane never gets here", "grey", "#999999", "-"},
+    {"none", "not in the report", "not in the report", "white", "#FFFFFF", "?"},
+    {"clean", "combined, clean", "combined clean", "bluish green", "#009E73", ""},
+    {"findings", "combined, with findings", "combined with findings", "yellow", "#F0E442", "!"},
+    {"skipped-primary", "skipped: primary file not opened", "skipped for the primary file", "blue", "#0072B2",
+     "P"},
+    {"skipped-secondary", "skipped: secondary file not opened", "skipped for the secondary file",
+     "reddish purple", "#CC79A7", "S"},
+    {"stop", "corvane stops here", "where corvane stops", "vermillion", "#D55E00", "X"},
+    {"after-stop", "after the stop: corvane never gets here", "after the stop", "grey", "#999999", "-"},
 };
 
 inline const StateLook& look(HourState state) { return kStateLooks[static_cast<int>(state)]; }

@@ -168,12 +168,15 @@ void append_summary(std::string& out, const PictureSettings& settings,
   }
   out += "<p>";
   append_count(out, "", static_cast<std::int64_t>(days.size()));
-  out += days.size() == 1 ? " day" : " days";
-  for (int state = 1; state < kHourStateCount; ++state) {
-    if (counts[state] == 0) continue;
-    append_count(out, "; ", counts[state]);
+  out += days.size() == 1 ? " day. Hours:" : " days. Hours:";
+  const char* separator = " ";
+  for (int state = 1; state <= kHourStateCount; ++state) {
+    const int index = state % kHourStateCount;  // those not in the report last
+    if (counts[index] == 0) continue;
+    append_count(out, separator, counts[index]);
     out += ' ';
-    out += kStateLooks[state].meaning;
+    out += kStateLooks[index].counted;
+    separator = ", ";
   }
   append_count(out, ". Findings: ", static_cast<std::int64_t>(findings));
   out += '.';

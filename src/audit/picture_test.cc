@@ -257,6 +257,10 @@ TEST(PicturePage, RowsCellsLegendAndTooltips) {
             std::string::npos);
   EXPECT_NE(page.find("corvane stops: condition 64, nav/gps2420004.p01 line 1002 column 39: &#39;1O.8&#39;"),
             std::string::npos);
+  EXPECT_NE(page.find("<p>2 days. Hours: 25 combined clean, 1 combined with findings, 1 skipped for the primary "
+                      "file, 1 skipped for the secondary file, 1 where corvane stops, 18 after the stop, 1 not in "
+                      "the report. Findings: 4. corvane stops on <a href=\"#day-200\">Day 200</a>, hour 04.</p>"),
+            std::string::npos);
   EXPECT_NE(page.find("Run directory /data/&lt;cruise&gt;"), std::string::npos);
   EXPECT_EQ(page.find("<cruise>"), std::string::npos);
 }

@@ -9,6 +9,7 @@
 #include <new>
 #include <string>
 
+#include "audit/picture.h"
 #include "combine/hour.h"
 #include "fake_host.h"
 #include "files/connection.h"
@@ -143,6 +144,22 @@ TEST(Allocation, NoHeapAllocationPerRecordPair) {
   }
   // The day lines are all there, so the pairs really went through.
   EXPECT_EQ(dir.read("ship24100.dat").size(), (20u + 5u + 4000u + 4000u) * 44u);
+}
+
+// The cruise picture takes every pair of the audit's pass: a day's first pair
+// sets up its chart, the rest take no heap.
+TEST(Allocation, NoHeapAllocationPerPairInTheCruisePicture) {
+  CruisePicture picture({});
+  const std::string line = "200.000446 200.000449  270.2  270.0   12.5";
+  std::string later = line;
+  later[4] = '5';  // noon
+  picture.add_pair(200, 0, line);
+  news = 0;
+  counting = true;
+  for (int k = 0; k < 10000; ++k) picture.add_pair(200, k < 5000 ? 0 : 12, k % 2 ? line : later);
+  counting = false;
+  EXPECT_EQ(news.load(), 0);
+  EXPECT_EQ(picture.day(200)->columns->pairs, 10001);
 }
 
 }  // namespace
