@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "temp_dir.h"
+
 namespace corvane::testing {
 namespace {
 
@@ -80,6 +82,60 @@ bool running_as_root() { return geteuid() == 0; }
 
 namespace {
 
+constexpr uid_t kNobody = 65534;
+
+bool drop_to_nobody() { return setgroups(0, nullptr) == 0 && setgid(kNobody) == 0 && setuid(kNobody) == 0; }
+
+// A copy of the binary in a directory of its own that any user can enter, made
+// once per test process and removed by that process alone (a forked child that
+// ends through exit() must not take it away).
+class NobodyBinary {
+ public:
+  NobodyBinary() {
+    std::filesystem::copy_file(CORVANE_BINARY, dir_.file("corvane"));
+    std::filesystem::permissions(dir_.file("corvane"), std::filesystem::perms(0755));
+    std::filesystem::permissions(dir_.path(), std::filesystem::perms(0755));
+  }
+  ~NobodyBinary() {
+    if (getpid() != owner_) dir_.release();
+  }
+  std::string path() const { return dir_.file("corvane"); }
+  const std::string& directory() const { return dir_.path(); }
+
+ private:
+  pid_t owner_ = getpid();
+  TempDir dir_;
+};
+
+const NobodyBinary& nobody_binary() {
+  static const NobodyBinary copy;
+  return copy;
+}
+
+// Tells on standard error which directory uid 65534 cannot enter.
+bool nobody_reaches(const std::string& directory) {
+  if (access(directory.c_str(), X_OK) == 0) return true;
+  std::string why = "uid 65534 cannot enter " + directory + " (" + std::strerror(errno) +
+                    "); set TMPDIR to a directory that every user can enter\n";
+  ssize_t ignored = write(STDERR_FILENO, why.data(), why.size());
+  (void)ignored;
+  return false;
+}
+
+}  // namespace
+
+std::string unprivileged_run_unavailable() {
+  if (!running_as_root()) return "";
+  static const std::string why = [] {
+    RunResult probe = run_in_child([] { _exit(drop_to_nobody() ? 0 : 1); });
+    return probe.exit_status == 0 ? std::string()
+                                  : std::string("uid/gid 65534 cannot be taken on this machine");
+  }();
+  return why;
+}
+
+namespace {
+
 struct Child {
   pid_t pid;
   int out_fd;
@@ -121,12 +177,15 @@ RunResult collect(const Child& child) {
 }  // namespace
 
 RunResult run_corvane(const std::string& directory, const RunOptions& options) {
+  bool drop = options.unprivileged && running_as_root();
+  std::string binary = drop ? nobody_binary().path() : std::string(CORVANE_BINARY);
   Child child = spawn([&] {
     int null_fd = open("/dev/null", O_RDONLY);
     dup2(null_fd, STDIN_FILENO);
     if (chdir(directory.c_str()) != 0) _exit(250);
-    if (options.unprivileged && geteuid() == 0) {
-      if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(251);
+    if (drop) {
+      if (!drop_to_nobody()) _exit(251);
+      if (!nobody_reaches(directory) || !nobody_reaches(nobody_binary().directory())) _exit(249);
     }
     sigset_t none;
     sigemptyset(&none);
@@ -135,7 +194,6 @@ RunResult run_corvane(const std::string& directory, const RunOptions& options) {
     std::string wrapper = std::getenv("CORVANE_TEST_WRAPPER") ? std::getenv("CORVANE_TEST_WRAPPER") : "";
     for (char* word = std::strtok(wrapper.data(), " "); word; word = std::strtok(nullptr, " "))
       command.push_back(word);
-    std::string binary = CORVANE_BINARY;
     command.push_back(binary.data());
     command.push_back(nullptr);
     execvp(command[0], command.data());

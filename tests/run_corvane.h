@@ -16,7 +16,9 @@ struct RunResult {
 };
 
 struct RunOptions {
-  bool unprivileged = false;  // drop to uid/gid 65534 first (when running as root)
+  // Drop to uid/gid 65534 first (when running as root). The binary then runs
+  // from a world-readable copy, so the checkout may sit anywhere.
+  bool unprivileged = false;
   int send_signal = 0;        // sent once the run is under way
   int signal_delay_ms = 200;
   // When set, the signal goes once this returns true (asked every few ms)
@@ -37,6 +39,10 @@ std::string severe(int number, const std::string& text);
 
 // Whether the tests run as root (so unprivileged runs can drop rights).
 bool running_as_root();
+
+// Why an unprivileged run cannot be made here (root, but uid 65534 cannot be
+// taken), or empty when it can. Without root the run is unprivileged already.
+std::string unprivileged_run_unavailable();
 
 }  // namespace corvane::testing
 

@@ -21,6 +21,7 @@ TempDir::TempDir() {
 }
 
 TempDir::~TempDir() {
+  if (path_.empty()) return;
   std::error_code ignored;
   // Read-only entries left by a test must not keep the tree behind.
   for (auto& entry : std::filesystem::recursive_directory_iterator(path_, ignored))

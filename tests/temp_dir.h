@@ -20,6 +20,8 @@ class TempDir {
   void write(std::string_view name, std::string_view bytes) const;
   std::string read(std::string_view name) const;
   bool exists(std::string_view name) const;
+  // Leaves the directory in place at destruction.
+  void release() { path_.clear(); }
 
  private:
   std::string path_;

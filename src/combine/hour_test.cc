@@ -260,6 +260,7 @@ TEST(Pairing, ExistingDayFileIsCutBehindTheFirstNewLine) {
 }
 
 TEST(Pairing, ReadOnlyDayFileFailsOnlyOnADayWithLines) {
+  if (std::string why = testing::unprivileged_run_unavailable(); !why.empty()) GTEST_SKIP() << why;
   Cruise cruise(122, 123);
   cruise.dir().write("ship04122.dat", "");
   cruise.dir().write("ship04123.dat", "");

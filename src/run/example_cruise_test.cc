@@ -3,6 +3,9 @@
 // and checked by hand.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -29,6 +32,50 @@ TEST(ExampleCruise, DayFilesMatchTheExpectedOnesByteForByte) {
     ++compared;
   }
   EXPECT_EQ(compared, 3);
+}
+
+// examples/run.sh on a copy of examples/, as is and with one byte of one
+// expected file changed.
+TEST(ExampleCruise, ScriptReportsEachDayFileAndEndsNonZeroOnADifference) {
+  namespace fs = std::filesystem;
+  const fs::path examples = fs::path(CORVANE_SOURCE_DIR) / "examples";
+  for (bool change : {false, true}) {
+    TempDir dir;
+    fs::create_directory(dir.file("tmp"));
+    const fs::path copy = dir.file("examples");
+    fs::create_directory(copy);
+    fs::copy(examples / "cruise", copy / "cruise", fs::copy_options::recursive);
+    fs::copy(examples / "expected", copy / "expected", fs::copy_options::recursive);
+    fs::copy(examples / "run.sh", copy / "run.sh");
+    if (change) {
+      std::string day = testing::read_file((copy / "expected" / "ship24201.dat").string());
+      day[100] = day[100] == '0' ? '1' : '0';
+      testing::write_file((copy / "expected" / "ship24201.dat").string(), day);
+    }
+    const std::string script = (copy / "run.sh").string();
+    const std::string tmp = dir.file("tmp");
+    testing::RunResult result = testing::run_in_child([&] {
+      setenv("TMPDIR", tmp.c_str(), 1);
+      execl("/bin/bash", "bash", script.c_str(), CORVANE_BINARY, static_cast<char*>(nullptr));
+      _exit(127);
+    });
+    const std::string& out = result.out;
+    EXPECT_NE(out.find("== ship24200.dat: 454 lines, matches expected/ship24200.dat\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("== ship24202.dat: 425 lines, matches expected/ship24202.dat\n"), std::string::npos) << out;
+    const bool kept = !fs::is_empty(tmp);
+    if (change) {
+      EXPECT_EQ(result.exit_status, 1) << out;
+      EXPECT_NE(out.find("== ship24201.dat: 420 lines, DIFFERS from expected/ship24201.dat: byte 101, line 3\n"),
+                std::string::npos)
+          << out;
+      EXPECT_NE(out.find("the run is kept in " + tmp + "/corvane-example-"), std::string::npos) << out;
+      EXPECT_TRUE(kept);
+    } else {
+      EXPECT_EQ(result.exit_status, 0) << out;
+      EXPECT_NE(out.find("== ship24201.dat: 420 lines, matches expected/ship24201.dat\n"), std::string::npos) << out;
+      EXPECT_FALSE(kept) << "the script left its directory behind";
+    }
+  }
 }
 
 }  // namespace

@@ -181,7 +181,7 @@ TEST(FaultsDevFull, FullDeviceOnTheSecondDayKeepsTheFirstWhole) {
 }
 
 TEST(Faults, ReadOnlyHourlyFilesAreReadByAnUnprivilegedUser) {
-  if (!testing::running_as_root()) GTEST_SKIP() << "dropping to another user needs root";
+  if (std::string why = testing::unprivileged_run_unavailable(); !why.empty()) GTEST_SKIP() << why;
   auto make = [](const TempDir& dir) { write_cruise(dir, 1, 1, 5, 3); };
   std::string reference = reference_days(make, 1, 1)[0];
   TempDir dir;

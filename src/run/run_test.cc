@@ -141,6 +141,7 @@ TEST(Run, DayFileLockedByAnotherProgramShowsTheHostLine) {
 }
 
 TEST(Run, ReadOnlyDayFileWithoutLinesIsNoError) {
+  if (std::string why = testing::unprivileged_run_unavailable(); !why.empty()) GTEST_SKIP() << why;
   TempDir dir;
   dir.write("ship.inp", "p\ns\n1 1\n4\n");
   dir.write("ship04001.dat", "kept\r\n");
