@@ -25,17 +25,12 @@ void open_hour(const char* day_file) {
     finding("hourly open failed");
 }
 
-// The comma table lives for the whole run; an hour whose records hold commas
-// in columns 7 to 17 sets all its entries, so every input starts alike.
-void reset_comma_table(MemoryHost& host) {
-  const std::string record = "HDR\n000000,,,,,,,,,,,\n";
-  host.add("p.p01", record);
-  host.add("s.p02", record);
-  host.add("primer.dat", "");
-  run_input({}, [] {
-    open_hour("primer.dat");
-    process_hour(1);
-  });
+// The comma table as an hour whose records hold commas in columns 7 to 17
+// leaves it, so every input starts alike.
+PairingState primed_state() {
+  PairingState state = {};
+  for (std::size_t k = 0; k < state.commas.size(); ++k) state.commas[k] = static_cast<std::int32_t>(7 + k);
+  return state;
 }
 
 // Data lines the model gives after the header, or -1 when there is no header.
@@ -52,7 +47,7 @@ long data_lines(const std::string& bytes, const ReadPlan& plan) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   MemoryHost& host = memory_host();
-  reset_comma_table(host);
+  PairingState state = primed_state();
 
   FuzzedDataProvider provider(data, size);
   std::int32_t day = provider.ConsumeIntegral<std::int32_t>();
@@ -65,10 +60,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string old_day = "old content of the day file\r\n";
   host.add("day.dat", old_day);
 
-  int condition = run_input({kEndOfFileDuringRead, kConversionError}, [&] {
+  HourResult result = {};
+  int condition = run_input({kConversionError}, [&] {
     open_hour("day.dat");
-    process_hour(day);
+    result = process_hour(state, day, nullptr);
   });
+  if (condition == 0 && result.ended_by == HourEnd::stopped) condition = result.stop.condition;
 
   long primary_lines = data_lines(primary, primary_plan);
   long secondary_lines = data_lines(secondary, secondary_plan);

@@ -94,7 +94,7 @@ struct Heap {
   long resizes;
 };
 
-Heap combine_hour(const TempDir& dir, int hour, CountingHost& host) {
+Heap combine_hour(const TempDir& dir, int hour, CountingHost& host, PairingState& state) {
   char name[32];
   long resizes_before = host.resizes;
   news = 0;
@@ -103,7 +103,7 @@ Heap combine_hour(const TempDir& dir, int hour, CountingHost& host) {
   open_connection(kPrimaryConnection, dir.file(name), OpenStatus::old, Recovery::none);
   std::snprintf(name, sizeof name, "hdg24100%02d.p02", hour);
   open_connection(kSecondaryConnection, dir.file(name), OpenStatus::old, Recovery::none);
-  process_hour(100);
+  process_hour(state, 100, nullptr);
   close_connection(kPrimaryConnection);
   close_connection(kSecondaryConnection);
   counting = false;
@@ -122,8 +122,9 @@ TEST(Allocation, NoHeapAllocationPerRecordPair) {
     ScopedHost scoped(&host);
     open_connection(kDayConnection, dir.file("ship24100.dat"), OpenStatus::unknown, Recovery::none);
     std::string report;
+    PairingState state = {};
     for (int hour = 0; hour < 4; ++hour) {
-      Heap heap = combine_hour(dir, hour, host);
+      Heap heap = combine_hour(dir, hour, host, state);
       report += std::to_string(heap.news) + " " + std::to_string(heap.resizes) + "\n";
     }
     close_connection(kDayConnection);

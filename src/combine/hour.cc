@@ -1,41 +1,65 @@
 #include "combine/hour.h"
 
 #include "combine/day_line.h"
+#include "combine/run_observer.h"
 #include "combine/stream_record.h"
 #include "combine/time_stamp.h"
+#include "files/condition.h"
 #include "files/connection.h"
 #include "fields/numeric_input.h"
 
 namespace corvane {
 namespace {
 
-constexpr int kPairLimit = 4000;
-
-// Run-long state, reused for every pair. The comma table is shared by both
-// streams and never cleared: a line with fewer commas reads its fields
-// between columns that earlier scans left behind.
-char primary_line[kRecordLength];
-char secondary_line[kRecordLength];
-CommaTable commas = {};
-
 bool read_record(int connection, char* line) {
   return read_text_line(connection, line, kRecordLength, Recovery::returned) == ReadResult::line;
+}
+
+HourResult ended(HourEnd end, int pairs) { return {end, static_cast<std::int32_t>(pairs), {}}; }
+
+HourResult stopped(int condition, int connection, std::int32_t line) {
+  HourResult result = ended(HourEnd::stopped, 0);
+  result.stop.condition = condition;
+  result.stop.connection = connection;
+  result.stop.line = line;
+  return result;
+}
+
+// Field k+1 of a line read between entries that its own scan of `stored`
+// commas did not reach.
+bool stale(int stored, int k) { return stored < k + 1; }
+
+// Out of line and cold, so that the pair loop stays as small as it is
+// without an observer.
+[[gnu::noinline, gnu::cold]] void tell_pair(RunObserver& observer, const PairingState& state, int pair,
+                                            double primary_stamp, double secondary_stamp, double secondary_field2,
+                                            double primary_field9, double primary_field8) {
+  const int primary_commas = stored_commas(state.primary_line);
+  const int secondary_commas = stored_commas(state.secondary_line);
+  observer.pair({pair, primary_stamp, secondary_stamp, secondary_field2, primary_field9, primary_field8,
+                 stale(secondary_commas, 1), stale(primary_commas, 8), stale(primary_commas, 7)});
 }
 
 }  // namespace
 
 // The functions that run for every record pair are marked hot: the compiler
 // keeps them together, so that a pair runs through few pages of code.
-[[gnu::hot]] void process_hour(std::int32_t day) {
-  read_text_line(kPrimaryConnection, primary_line, kRecordLength, Recovery::none);
-  read_text_line(kSecondaryConnection, secondary_line, kRecordLength, Recovery::none);
+[[gnu::hot]] HourResult process_hour(PairingState& state, std::int32_t day, RunObserver* observer) {
+  char* const primary_line = state.primary_line;
+  char* const secondary_line = state.secondary_line;
+  CommaTable& commas = state.commas;
+  // The primary header is read first: an empty primary file stops the hour
+  // before the secondary one is looked at.
+  if (!read_record(kPrimaryConnection, primary_line)) return stopped(kEndOfFileDuringRead, kPrimaryConnection, 1);
+  if (!read_record(kSecondaryConnection, secondary_line))
+    return stopped(kEndOfFileDuringRead, kSecondaryConnection, 1);
   const HeaderTime primary_header = read_header_time(primary_line);
   const HeaderTime secondary_header = read_header_time(secondary_line);
 
   for (int pair = 0; pair < kPairLimit; ++pair) {
-    if (!read_record(kPrimaryConnection, primary_line)) return;
+    if (!read_record(kPrimaryConnection, primary_line)) return ended(HourEnd::primary_end, pair);
     // The end of the secondary file drops the primary record just read.
-    if (!read_record(kSecondaryConnection, secondary_line)) return;
+    if (!read_record(kSecondaryConnection, secondary_line)) return ended(HourEnd::secondary_end, pair);
     const RecordTime primary_time = read_record_time(primary_line);
     const RecordTime secondary_time = read_record_time(secondary_line);
     const double primary_stamp = time_stamp(day, primary_header.hour, primary_header.minute,
@@ -47,8 +71,14 @@ bool read_record(int connection, char* line) {
     const double primary_field9 = read_real_field(comma_field_window(primary_line, commas, 8));
     scan_commas(secondary_line, commas);
     const double secondary_field2 = read_real_field(comma_field_window(secondary_line, commas, 1));
-    write_day_line(primary_stamp, secondary_stamp, secondary_field2, primary_field9, primary_field8);
+    if (observer != nullptr) [[unlikely]] {
+      tell_pair(*observer, state, pair + 1, primary_stamp, secondary_stamp, secondary_field2, primary_field9,
+                primary_field8);
+    } else {
+      write_day_line(primary_stamp, secondary_stamp, secondary_field2, primary_field9, primary_field8);
+    }
   }
+  return ended(HourEnd::pair_limit, kPairLimit);
 }
 
 }  // namespace corvane

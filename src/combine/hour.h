@@ -4,16 +4,55 @@
 
 #include <cstdint>
 
+#include "combine/stream_record.h"
+#include "fields/numeric_input.h"
+#include "files/connection_numbers.h"
+
 namespace corvane {
 
-inline constexpr int kPrimaryConnection = 1;
-inline constexpr int kSecondaryConnection = 2;
-inline constexpr int kDayConnection = 3;
+class RunObserver;
 
-// Pairs the records of the primary file (connection 1) and the secondary file
-// (connection 2) and writes a day line per pair to connection 3. Leaves all
-// three connected.
-void process_hour(std::int32_t day);
+inline constexpr int kPairLimit = 4000;
+
+// What pairing keeps from one pair to the next for the whole run: the two
+// record lines and the comma table that both streams share and that is never
+// cleared. Created once by the run, all zero.
+struct PairingState {
+  char primary_line[kRecordLength];
+  char secondary_line[kRecordLength];
+  CommaTable commas;
+};
+
+enum class HourEnd : std::uint8_t {
+  primary_end,    // the primary file ended
+  secondary_end,  // the secondary file ended; the primary record read last is dropped
+  pair_limit,     // kPairLimit pairs
+  stopped,        // a condition the run has no recovery from; see HourStop
+};
+
+// Where an hour met a condition that ends the run: 24 when an hourly file
+// ends before its header (on `connection`), 64 for a field that is not a
+// number. The run reports the latter as connection -5.
+struct HourStop {
+  int condition = 0;   // 0 when the hour did not stop
+  int connection = 0;  // the hourly file whose line it was: 1 or 2
+  std::int32_t line = 0;  // line of that file, the header being line 1
+  FieldWindow field = {nullptr, 0};  // the field that was refused, inside that line
+  int column = 0;      // the field's first column, from 1 (0 without a field)
+};
+
+struct HourResult {
+  HourEnd ended_by;
+  std::int32_t pairs;  // day lines written (or handed to the observer)
+  HourStop stop;       // ended_by == stopped
+};
+
+// Reads the two headers, then pairs the records of the primary file
+// (connection 1) and the secondary file (connection 2) in order. Without an
+// observer each pair becomes a day line on connection 3; with one, nothing is
+// written and the observer is told each pair instead. Leaves all three
+// connections as they were.
+HourResult process_hour(PairingState& state, std::int32_t day, RunObserver* observer);
 
 }  // namespace corvane
 

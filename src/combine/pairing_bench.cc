@@ -106,12 +106,13 @@ class HourFiles {
 void BM_ProcessHour(benchmark::State& state) {
   HourFiles files;
   open_connection(kDayConnection, "/dev/null", OpenStatus::unknown, Recovery::none);
+  PairingState pairing = {};
   for (auto _ : state) {
     state.PauseTiming();
     open_connection(kPrimaryConnection, files.primary(), OpenStatus::old, Recovery::none);
     open_connection(kSecondaryConnection, files.secondary(), OpenStatus::old, Recovery::none);
     state.ResumeTiming();
-    process_hour(100);
+    process_hour(pairing, 100, nullptr);
     state.PauseTiming();
     close_connection(kPrimaryConnection);
     close_connection(kSecondaryConnection);

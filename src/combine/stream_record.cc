@@ -24,7 +24,12 @@ HeaderTime read_header_time(const char* line) {
   return time;
 }
 
-[[gnu::hot]] RecordTime read_record_time(const char* line) {
+// The two per-record steps are inlined into the pair loop when the program is
+// linked with link-time optimisation; left to itself the compiler keeps them
+// out of it. Without it they stay ordinary calls, which GCC would warn about.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wattributes"
+[[gnu::hot, gnu::always_inline]] RecordTime read_record_time(const char* line) {
   RecordTime time;
   time.minute_offset = read_integer_field(columns(line, 1, 2), 2);
   time.milliseconds = read_integer_field(columns(line, 3, 5), 5);
@@ -67,7 +72,7 @@ CommaBits find_commas(const char* line) {
 
 }  // namespace
 
-[[gnu::hot]] void scan_commas(const char* line, CommaTable& table) {
+[[gnu::hot, gnu::always_inline]] void scan_commas(const char* line, CommaTable& table) {
   // Only the first table.size() commas are stored, so the scan stops there.
   const CommaBits bits = find_commas(line);
   std::size_t stored = 0;
@@ -75,6 +80,14 @@ CommaBits find_commas(const char* line) {
     table[stored++] = static_cast<std::int32_t>(kFirstCommaColumn) + std::countr_zero(low);
   for (std::uint64_t high = bits.high; high != 0 && stored < table.size(); high &= high - 1)
     table[stored++] = static_cast<std::int32_t>(kFirstCommaColumn) + 64 + std::countr_zero(high);
+}
+
+#pragma GCC diagnostic pop
+
+int stored_commas(const char* line) {
+  const CommaBits bits = find_commas(line);
+  const int found = std::popcount(bits.low) + std::popcount(bits.high);
+  return found < static_cast<int>(CommaTable().size()) ? found : static_cast<int>(CommaTable().size());
 }
 
 [[gnu::hot]] FieldWindow comma_field_window(const char* line, const CommaTable& table, int k) {

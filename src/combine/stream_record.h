@@ -36,6 +36,9 @@ using CommaTable = std::array<std::int32_t, 11>;
 // keep their values.
 void scan_commas(const char* line, CommaTable& table);
 
+// The number of entries scan_commas stores for `line` (at most 11).
+int stored_commas(const char* line);
+
 // The window of comma-separated field k+1 (1 <= k <= 10): from column E(k)+1,
 // width E(k+1)-E(k)-1 clamped to 0.
 FieldWindow comma_field_window(const char* line, const CommaTable& table, int k);

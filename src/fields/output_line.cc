@@ -13,9 +13,8 @@ namespace corvane {
 [[gnu::hot]] void OutputLine::end_line() {
   if (finished_) return;
   finished_ = true;
-  buffer_[extent_] = '\r';
-  buffer_[extent_ + 1] = '\n';
-  write_record(connection_, buffer_, static_cast<std::size_t>(extent_) + 2);
+  const std::string_view bytes = record();
+  write_record(connection_, bytes.data(), bytes.size());
 }
 
 }  // namespace corvane

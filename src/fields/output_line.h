@@ -50,6 +50,13 @@ class OutputLine {
 
   // Columns 0 up to the line extent.
   std::string_view text() const { return {buffer_, static_cast<std::size_t>(extent_)}; }
+
+  // The bytes end_line hands on: the text, then CR LF.
+  std::string_view record() {
+    buffer_[extent_] = '\r';
+    buffer_[extent_ + 1] = '\n';
+    return {buffer_, static_cast<std::size_t>(extent_) + 2};
+  }
   int write_position() const { return position_; }
 
  private:

@@ -501,10 +501,17 @@ void close_all_for_exit() {
 }
 
 std::string_view read_whole_line(int number) {
-  const char* line;
+  std::string_view line;
+  read_whole_line(number, &line, Recovery::none);
+  return line;
+}
+
+ReadResult read_whole_line(int number, std::string_view* line, Recovery recovery) {
+  const char* start;
   std::size_t count;
-  read_line(number, &line, &count, Recovery::none);
-  return {line, count};
+  if (!read_line(number, &start, &count, recovery)) return ReadResult::end_of_file;
+  *line = {start, count};
+  return ReadResult::line;
 }
 
 [[gnu::hot]] void write_record(int number, const char* bytes, std::size_t count) {

@@ -49,6 +49,10 @@ ReadResult read_text_line(int number, char* field, std::size_t length, Recovery 
 // the next operation on the connection. End of file ends the run (condition 24).
 std::string_view read_whole_line(int number);
 
+// The same with a choice of recovery: `line` is set when a line was read; end
+// of file is returned only with Recovery::returned.
+ReadResult read_whole_line(int number, std::string_view* line, Recovery recovery);
+
 // Writes one finished output line (terminator included) in a single host
 // write, then makes the first-write cut when one is pending. A read-only
 // connection ends the run with condition 47, a failed write or cut with 38.

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "files/connection.h"
+#include "files/connection_numbers.h"
 
 namespace corvane {
 namespace {
@@ -108,7 +109,7 @@ void fatal(Condition condition, int unit, std::string_view file, int error_code)
   end_after(condition);  // not reached: every condition passed here is severe
 }
 
-void fail_internal_read() { fatal(kConversionError, -5, "Internal Formatted Read"); }
+void fail_internal_read() { fatal(kConversionError, kInternalReadConnection, kInternalReadName); }
 
 void close_at_exit() {
   if (closing_started.exchange(true)) {

@@ -96,6 +96,8 @@ ListStatus scan_number_line(std::string_view line, NumberList& list) {
     std::size_t end = i;
     while (end < line.size() && !ends_value(line[end])) ++end;
     std::string_view token = line.substr(i, end - i);
+    list.error_at = i;
+    list.error_length = token.size();
     i = end;
 
     std::int64_t copies = 1;

@@ -13,6 +13,9 @@ struct NumberList {
   std::int32_t* targets[2] = {nullptr, nullptr};
   int wanted = 0;
   int taken = 0;  // values and nulls consumed so far
+  // After an error: the refused value's place in the line (from 0) and length.
+  std::size_t error_at = 0;
+  std::size_t error_length = 0;
 };
 
 enum class ListStatus {

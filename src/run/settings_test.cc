@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "files/connection.h"
 #include "run/number_list.h"
 #include "temp_dir.h"
 
@@ -128,6 +129,42 @@ TEST(NumberList, RepeatCopiesNeverCarryIntoTheNextRead) {
   EXPECT_EQ(a, 3);
   EXPECT_EQ(b, 3);
   EXPECT_EQ(year, 9);
+}
+
+}  // namespace
+}  // namespace corvane
+
+namespace corvane {
+namespace {
+
+TEST(Settings, RefusalNamesTheLineColumnAndValue) {
+  struct Case {
+    const char* content;
+    int condition, line, column;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"", 24, 1, 0, ""},
+      {"p\n", 24, 2, 0, ""},
+      {"p\ns\n\n123\n", 24, 5, 0, ""},
+      {"p\ns\n123 125\n", 24, 4, 0, ""},
+      {"p\ns\n\n  12a 13\n4\n", 59, 4, 3, "12a"},
+      {"p\ns\n1,2\n 3*x\n", 59, 4, 2, "3*x"},
+      {"p\ns\n1 99999999999/\n4\n", 64, 3, 3, "99999999999"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.write("ship.inp", c.content);
+    ScopedCwd cwd(dir.path());
+    ASSERT_EQ(open_connection(1, "ship.inp", OpenStatus::old, Recovery::returned), 0);
+    RunSettings settings = {};
+    SettingsRefusal refusal = read_open_settings(settings);
+    close_connection(1);
+    EXPECT_EQ(refusal.condition, c.condition) << c.content;
+    EXPECT_EQ(refusal.line, c.line) << c.content;
+    EXPECT_EQ(refusal.column, c.column) << c.content;
+    EXPECT_EQ(refusal.text, c.text) << c.content;
+  }
 }
 
 }  // namespace

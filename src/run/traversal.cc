@@ -2,16 +2,29 @@
 
 #include <cstdint>
 
-#include "combine/hour.h"
 #include "files/connection.h"
+#include "files/connection_numbers.h"
 #include "files/diagnostics.h"
 #include "run/file_names.h"
-#include "run/settings.h"
 
 namespace corvane {
+namespace {
 
-void run() {
-  RunSettings settings = read_settings();
+// What an observer is told lies off the line of corvane's own run.
+[[gnu::cold, gnu::noinline]] void tell_skipped(RunObserver& observer, std::int32_t day, int hour, int connection,
+                                               int condition) {
+  observer.hour_skipped(day, hour, connection, condition, connection_name(connection));
+}
+
+[[gnu::cold, gnu::noinline]] void open_day_file_to_look(RunObserver& observer, std::int32_t day,
+                                                        std::string_view name) {
+  int refused = open_connection(kDayConnection, name, OpenStatus::old, Recovery::returned);
+  observer.day_begins(day, connection_name(kDayConnection), refused);
+}
+
+}  // namespace
+
+HourStop walk_days(const RunSettings& settings, PairingState& state, RunObserver* observer) {
   char year_text[2];
   zero_filled(settings.year, 2, year_text);
   std::string_view primary_prefix(settings.primary_prefix,
@@ -25,22 +38,53 @@ void run() {
     auto day = static_cast<std::int32_t>(settings.first_day + k);
     char day_text[3];
     zero_filled(day, 3, day_text);
-    open_connection(kDayConnection, day_file_name(year_text, day_text).view(), OpenStatus::unknown,
-                    Recovery::none);
+    FileName day_file = day_file_name(year_text, day_text);
+    if (observer == nullptr) {
+      open_connection(kDayConnection, day_file.view(), OpenStatus::unknown, Recovery::none);
+    } else {
+      open_day_file_to_look(*observer, day, day_file.view());
+    }
     for (int hour = 0; hour < 24; ++hour) {
       char hour_text[2];
       zero_filled(hour, 2, hour_text);
       FileName primary = hourly_file_name(primary_prefix, year_text, day_text, hour_text, ".p01");
-      if (open_connection(kPrimaryConnection, primary.view(), "old", Recovery::returned) != 0) continue;
+      if (int refused = open_connection(kPrimaryConnection, primary.view(), "old", Recovery::returned)) {
+        if (observer) tell_skipped(*observer, day, hour, kPrimaryConnection, refused);
+        continue;
+      }
       // A missing secondary file leaves the primary one connected until the next open.
       FileName secondary = hourly_file_name(secondary_prefix, year_text, day_text, hour_text, ".p02");
-      if (open_connection(kSecondaryConnection, secondary.view(), "old", Recovery::returned) != 0) continue;
-      process_hour(day);
+      if (int refused = open_connection(kSecondaryConnection, secondary.view(), "old", Recovery::returned)) {
+        if (observer) tell_skipped(*observer, day, hour, kSecondaryConnection, refused);
+        continue;
+      }
+      const HourResult result = process_hour(state, day, observer);
+      if (observer) {
+        observer->hour_combined(day, hour, result);
+      } else if (result.ended_by == HourEnd::stopped) {
+        return result.stop;
+      }
       close_connection(kPrimaryConnection);
       close_connection(kSecondaryConnection);
     }
     close_connection(kDayConnection);
+    if (observer) observer->day_ends(day);
   }
+  return {};
+}
+
+void end_at_stop(const HourStop& stop) {
+  if (stop.condition == kEndOfFileDuringRead)
+    fatal(kEndOfFileDuringRead, stop.connection, connection_name(stop.connection));
+  fail_internal_read();
+}
+
+void run() {
+  RunSettings settings = read_settings();
+  // Lives for the whole run, like the connections.
+  PairingState state = {};
+  const HourStop stop = walk_days(settings, state, nullptr);
+  if (stop.condition != 0) end_at_stop(stop);
   end_run();
 }
 

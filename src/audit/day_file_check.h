@@ -1,0 +1,40 @@
+// Compares a day file, as it lies on disk, with the lines a run would write
+// to it, one line at a time: the file is read once, never held whole.
+#ifndef CORVANE_AUDIT_DAY_FILE_CHECK_H_
+#define CORVANE_AUDIT_DAY_FILE_CHECK_H_
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "audit/report.h"
+
+namespace corvane::audit {
+
+class DayFileCheck {
+ public:
+  DayFileCheck() = default;
+  DayFileCheck(const DayFileCheck&) = delete;
+  DayFileCheck& operator=(const DayFileCheck&) = delete;
+  ~DayFileCheck();
+
+  // Starts on the file at `path`; a file that cannot be read counts as missing.
+  void begin(const std::string& path);
+  // The next line the run would write, CR LF included.
+  void expect(std::string_view line);
+  // The state of the file against every line expected since begin().
+  DayFileState finish(std::int64_t* first_differing_line);
+
+ private:
+  void close();
+
+  std::FILE* file_ = nullptr;
+  std::int64_t expected_ = 0;
+  std::int64_t differs_at_ = 0;  // from 1; 0 while every line so far matched
+  bool ended_ = false;           // the file ended before the expected lines did
+};
+
+}  // namespace corvane::audit
+
+#endif  // CORVANE_AUDIT_DAY_FILE_CHECK_H_
