@@ -8,7 +8,7 @@
 #include "audit/picture_html.h"
 #include "audit/picture_look.h"
 
-namespace corvane {
+namespace corvane::audit {
 namespace {
 
 // Geometry of a day's chart, in pixels.
@@ -177,8 +177,8 @@ std::string series_path(const DayColumns& columns, Series series, const ValueAxi
   return d;
 }
 
-void append_day_chart(std::string& out, const PictureDay& day, double max_skew_s) {
-  const DayColumns* columns = day.columns.get();
+void append_day_chart(std::string& out, std::int32_t day, const DayColumns* columns, const Cell (&cells)[24],
+                      double max_skew_s) {
   out += "<svg class=\"chart\" role=\"img\" xmlns=\"http://www.w3.org/2000/svg\"";
   append_attribute(out, "width", kWidth);
   append_attribute(out, "height", kHeight);
@@ -187,15 +187,15 @@ void append_day_chart(std::string& out, const PictureDay& day, double max_skew_s
   out += ' ';
   append_integer(out, kHeight);
   out += "\"><title>Day ";
-  append_zero_filled(out, day.day, 3);
+  append_zero_filled(out, day, 3);
   out += ": heading, course, speed and time-stamp difference over the day</title>";
 
   // Hours that are neither combined nor shown in the grid as such are shaded.
   for (int hour = 0; hour < 24; ++hour) {
-    const HourState state = hour_state(day.hours[static_cast<std::size_t>(hour)]);
-    if (state == HourState::clean || state == HourState::findings || state == HourState::none) continue;
+    const Cell cell = cells[hour];
+    if (cell == Cell::clean || cell == Cell::findings || cell == Cell::none) continue;
     out += "<rect class=\"band s-";
-    out += look(state).key;
+    out += look(cell).key;
     out += '"';
     append_attribute(out, "x", kX0 + hour * kColumnsPerHour);
     append_attribute(out, "y", kPlotTop);
@@ -258,4 +258,4 @@ void append_day_chart(std::string& out, const PictureDay& day, double max_skew_s
   out += "time of day, from the primary time stamp (hours)</text></svg>";
 }
 
-}  // namespace corvane
+}  // namespace corvane::audit

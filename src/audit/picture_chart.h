@@ -3,12 +3,13 @@
 #ifndef CORVANE_AUDIT_PICTURE_CHART_H_
 #define CORVANE_AUDIT_PICTURE_CHART_H_
 
+#include <cstdint>
 #include <string>
 
 #include "audit/picture.h"
 #include "audit/picture_columns.h"
 
-namespace corvane {
+namespace corvane::audit {
 
 // A value axis: the range drawn and the step between labelled ticks.
 struct ValueAxis {
@@ -27,9 +28,11 @@ ValueAxis nice_axis(double low, double high);
 std::string series_path(const DayColumns& columns, Series series, const ValueAxis& axis, int x0, int top,
                         int height);
 
-// Appends the SVG of one day's chart.
-void append_day_chart(std::string& out, const PictureDay& day, double max_skew_s);
+// Appends the SVG of one day's chart; `columns` may be null (no pair). The
+// hours of `cells` that were not combined are shaded.
+void append_day_chart(std::string& out, std::int32_t day, const DayColumns* columns, const Cell (&cells)[24],
+                      double max_skew_s);
 
-}  // namespace corvane
+}  // namespace corvane::audit
 
 #endif  // CORVANE_AUDIT_PICTURE_CHART_H_

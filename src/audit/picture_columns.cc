@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstddef>
 
-namespace corvane {
+namespace corvane::audit {
 namespace {
 
 constexpr double kNotANumber = std::numeric_limits<double>::quiet_NaN();
@@ -66,4 +66,4 @@ void DayColumns::add(int day, const DayLineValues& values, bool after_gap) {
   }
 }
 
-}  // namespace corvane
+}  // namespace corvane::audit

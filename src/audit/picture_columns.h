@@ -9,7 +9,7 @@
 #include <limits>
 #include <string_view>
 
-namespace corvane {
+namespace corvane::audit {
 
 // A day is drawn 720 pixel columns wide: two minutes a column, 30 an hour.
 inline constexpr int kPictureColumns = 720;
@@ -55,6 +55,6 @@ struct DayColumns {
   void add(int day, const DayLineValues& values, bool after_gap);
 };
 
-}  // namespace corvane
+}  // namespace corvane::audit
 
 #endif  // CORVANE_AUDIT_PICTURE_COLUMNS_H_

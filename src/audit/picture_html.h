@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace corvane {
+namespace corvane::audit {
 
 // Appends `text` for an HTML text or attribute: & < > " ' as references,
 // bytes that are not UTF-8 and control characters other than the line feed
@@ -23,6 +23,6 @@ void append_integer(std::string& out, std::int64_t value);
 // `value` with leading zeros to `width` digits (hours and days in labels).
 void append_zero_filled(std::string& out, std::int64_t value, int width);
 
-}  // namespace corvane
+}  // namespace corvane::audit
 
 #endif  // CORVANE_AUDIT_PICTURE_HTML_H_

@@ -6,9 +6,9 @@
 
 #include "audit/picture.h"
 
-namespace corvane {
+namespace corvane::audit {
 
-struct StateLook {
+struct CellLook {
   const char* key;          // CSS class s-KEY and data-state="KEY"
   const char* meaning;
   const char* counted;      // in the page's summary: "3 hours " + counted
@@ -17,7 +17,7 @@ struct StateLook {
   const char* letter;       // in the cell, beside the colour
 };
 
-inline constexpr StateLook kStateLooks[kHourStateCount] = {
+inline constexpr CellLook kCellLooks[kCellKinds] = {
     {"none", "not in the report", "not in the report", "white", "#FFFFFF", "?"},
     {"clean", "combined, clean", "combined clean", "bluish green", "#009E73", ""},
     {"findings", "combined, with findings", "combined with findings", "yellow", "#F0E442", "!"},
@@ -29,7 +29,7 @@ inline constexpr StateLook kStateLooks[kHourStateCount] = {
     {"after-stop", "after the stop: corvane never gets here", "after the stop", "grey", "#999999", "-"},
 };
 
-inline const StateLook& look(HourState state) { return kStateLooks[static_cast<int>(state)]; }
+inline const CellLook& look(Cell cell) { return kCellLooks[static_cast<int>(cell)]; }
 
 struct SeriesLook {
   const char* key;  // CSS class
@@ -47,6 +47,6 @@ inline constexpr SeriesLook kSkewLook = {
 inline constexpr SeriesLook kLimitLook = {"limit", "--max-skew, both ways (dashed)", "vermillion",
                                           "#D55E00"};
 
-}  // namespace corvane
+}  // namespace corvane::audit
 
 #endif  // CORVANE_AUDIT_PICTURE_LOOK_H_

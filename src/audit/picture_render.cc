@@ -1,13 +1,15 @@
 // The page: the hour grid with its legend, a chart per day, the findings.
 #include <algorithm>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "audit/picture.h"
 #include "audit/picture_chart.h"
 #include "audit/picture_html.h"
 #include "audit/picture_look.h"
 
-namespace corvane {
+namespace corvane::audit {
 namespace {
 
 // The hour grid, in pixels: a day label, 24 cells, the day file's state.
@@ -40,7 +42,7 @@ constexpr const char* kFixedStyle =
 void append_style(std::string& out) {
   out += "<style>";
   out += kFixedStyle;
-  for (const StateLook& state : kStateLooks) {
+  for (const CellLook& state : kCellLooks) {
     out += ".s-";
     out += state.key;
     out += "{fill:";
@@ -65,33 +67,14 @@ void append_style(std::string& out) {
   out += "</style>";
 }
 
-void append_day_name(std::string& out, int day) {
+void append_day_name(std::string& out, std::int32_t day) {
   out += "Day ";
   append_zero_filled(out, day, 3);
 }
 
-void append_day_anchor(std::string& out, int day) {
+void append_day_anchor(std::string& out, std::int32_t day) {
   out += "day-";
   append_integer(out, day);
-}
-
-const char* condition_meaning(int condition) {
-  switch (condition) {
-    case 9: return "no access";
-    case 29: return "not found";
-    case 30: return "open failure, e.g. in use";
-    case 43: return "name refused";
-    default: return "";
-  }
-}
-
-const char* end_meaning(HourEnd end) {
-  switch (end) {
-    case HourEnd::primary_end: return "the end of the primary file";
-    case HourEnd::secondary_end: return "the end of the secondary file";
-    case HourEnd::pair_limit: return "the 4000-pair limit";
-  }
-  return "";
 }
 
 void append_count(std::string& out, const char* before, std::int64_t value) {
@@ -99,109 +82,131 @@ void append_count(std::string& out, const char* before, std::int64_t value) {
   append_integer(out, value);
 }
 
-void append_tooltip(std::string& out, int day, int hour, const HourSummary& summary, double max_skew_s) {
+const char* end_meaning(HourEnd end) {
+  switch (end) {
+    case HourEnd::primary_end: return "the end of the primary file";
+    case HourEnd::secondary_end: return "the end of the secondary file";
+    case HourEnd::pair_limit: return "the pair limit";
+    case HourEnd::stopped: return "a condition corvane stops at";
+  }
+  return "";
+}
+
+// A day of the report as the page shows it.
+struct DayView {
+  const DayReport* report;
+  const DayColumns* columns;
+  const HourReport* hours[24] = {};
+  std::vector<const Finding*> findings[24];
+  Cell cells[24] = {};
+};
+
+std::vector<DayView> day_views(const Report& report, const std::vector<Finding>& findings,
+                               const CruisePicture& picture) {
+  std::vector<DayView> views;
+  views.reserve(report.days.size());
+  for (const DayReport& day : report.days) {
+    DayView& view = views.emplace_back();
+    view.report = &day;
+    view.columns = picture.columns(day.day);
+    for (const HourReport& hour : day.hours) {
+      if (hour.hour >= 0 && hour.hour < 24) view.hours[hour.hour] = &hour;
+    }
+    for (const Finding& finding : findings) {
+      if (finding.day == day.day && finding.hour && *finding.hour >= 0 && *finding.hour < 24) {
+        view.findings[*finding.hour].push_back(&finding);
+      }
+    }
+    for (int hour = 0; hour < 24; ++hour) {
+      if (view.hours[hour] != nullptr) view.cells[hour] = cell_of(*view.hours[hour], !view.findings[hour].empty());
+    }
+  }
+  return views;
+}
+
+void append_tooltip(std::string& out, const DayView& day, int hour) {
   std::string text;
-  append_day_name(text, day);
+  append_day_name(text, day.report->day);
   text += ", hour ";
   append_zero_filled(text, hour, 2);
   text += ": ";
-  text += look(hour_state(summary)).meaning;
-  if (summary.stop) {
-    text += "\ncorvane stops: ";
-    text += summary.stop_text;
-  }
-  if (summary.kind == HourKind::combined) {
-    append_count(text, "\nrecords: primary ", summary.primary_records);
-    append_count(text, ", secondary ", summary.secondary_records);
-    append_count(text, "\npairs ", summary.pairs);
+  text += look(day.cells[hour]).meaning;
+  if (const HourReport* h = day.hours[hour]; h != nullptr && h->state == HourState::combined) {
+    append_count(text, "\nrecords: primary ", h->primary_records);
+    append_count(text, ", secondary ", h->secondary_records);
+    append_count(text, "\npairs ", h->pairs);
     text += ", ended by ";
-    text += end_meaning(summary.ended_by);
-    append_count(text, "\nunpaired records: primary ", summary.unpaired_primary);
-    append_count(text, ", secondary ", summary.unpaired_secondary);
+    text += end_meaning(h->ended_by);
+    append_count(text, "\nunpaired records: primary ", h->unpaired_primary);
+    append_count(text, ", secondary ", h->unpaired_secondary);
     text += "\nlargest time-stamp difference ";
-    append_fixed(text, summary.max_skew_s, 3);
-    text += " s; pairs over ";
-    append_fixed(text, max_skew_s, 3);
-    append_count(text, " s: ", summary.misaligned_pairs);
-    append_count(text, "\nfields from earlier comma columns ", summary.stale_comma_fields);
-    append_count(text, ", asterisks ", summary.asterisk_fields);
-    append_count(text, ", NaN ", summary.nan_fields);
-  } else if (summary.kind == HourKind::skipped) {
-    text += summary.skipped_stream == Stream::primary ? "\nprimary file " : "\nsecondary file ";
-    text += summary.file;
-    append_count(text, " not opened: condition ", summary.condition);
-    const char* meaning = condition_meaning(summary.condition);
-    if (*meaning != '\0') {
-      text += " (";
-      text += meaning;
-      text += ')';
-    }
+    append_fixed(text, h->max_skew_s, 3);
+    append_count(text, " s, pairs over the limit ", h->misaligned_pairs);
+    append_count(text, "\nfields from earlier comma columns ", h->stale_comma_fields);
+    append_count(text, ", asterisks ", h->asterisk_fields);
+    append_count(text, ", NaN ", h->nan_fields);
+  }
+  for (const Finding* finding : day.findings[hour]) {
+    text += "\n- ";
+    text += finding->text;
   }
   out += "<title>";
   append_escaped(out, text);
   out += "</title>";
 }
 
-std::vector<const PictureDay*> in_day_order(const std::vector<PictureDay>& days) {
-  std::vector<const PictureDay*> order;
-  order.reserve(days.size());
-  for (const PictureDay& day : days) order.push_back(&day);
-  std::stable_sort(order.begin(), order.end(),
-                   [](const PictureDay* a, const PictureDay* b) { return a->day < b->day; });
-  return order;
-}
-
-void append_summary(std::string& out, const PictureSettings& settings,
-                    const std::vector<const PictureDay*>& days, std::size_t findings) {
-  std::int64_t counts[kHourStateCount] = {};
-  const PictureDay* stop_day = nullptr;
-  int stop_hour = 0;
-  for (const PictureDay* day : days) {
-    for (int hour = 0; hour < 24; ++hour) {
-      const HourSummary& summary = day->hours[static_cast<std::size_t>(hour)];
-      ++counts[static_cast<int>(hour_state(summary))];
-      if (summary.stop && stop_day == nullptr) {
-        stop_day = day;
-        stop_hour = hour;
-      }
-    }
+void append_summary(std::string& out, const Report& report, const std::vector<DayView>& days,
+                    std::size_t findings) {
+  std::int64_t counts[kCellKinds] = {};
+  for (const DayView& day : days) {
+    for (const Cell cell : day.cells) ++counts[static_cast<int>(cell)];
   }
   out += "<p>";
   append_count(out, "", static_cast<std::int64_t>(days.size()));
   out += days.size() == 1 ? " day. Hours:" : " days. Hours:";
   const char* separator = " ";
-  for (int state = 1; state <= kHourStateCount; ++state) {
-    const int index = state % kHourStateCount;  // those not in the report last
+  for (int kind = 1; kind <= kCellKinds; ++kind) {
+    const int index = kind % kCellKinds;  // those not in the report last
     if (counts[index] == 0) continue;
     append_count(out, separator, counts[index]);
     out += ' ';
-    out += kStateLooks[index].counted;
+    out += kCellLooks[index].counted;
     separator = ", ";
   }
   append_count(out, ". Findings: ", static_cast<std::int64_t>(findings));
   out += '.';
-  if (stop_day != nullptr) {
-    out += " corvane stops on <a href=\"#";
-    append_day_anchor(out, stop_day->day);
-    out += "\">";
-    append_day_name(out, stop_day->day);
-    out += "</a>, hour ";
-    append_zero_filled(out, stop_hour, 2);
-    out += '.';
+  if (report.stop) {
+    if (report.stop->day && report.stop->hour) {
+      out += " corvane stops on <a href=\"#";
+      append_day_anchor(out, *report.stop->day);
+      out += "\">";
+      append_day_name(out, *report.stop->day);
+      out += "</a>, hour ";
+      append_zero_filled(out, *report.stop->hour, 2);
+      out += '.';
+    } else {
+      out += " corvane stops at its settings file.";
+    }
   }
-  out += "</p><p>Primary files ";
-  append_escaped(out, settings.primary_prefix);
-  out += "…, secondary files ";
-  append_escaped(out, settings.secondary_prefix);
-  out += "…; pairs count as aligned up to ";
-  append_fixed(out, settings.max_skew_s, 3);
+  out += "</p>";
+  if (report.settings) {
+    out += "<p>Primary files ";
+    append_escaped(out, report.settings->primary_prefix);
+    out += "…, secondary files ";
+    append_escaped(out, report.settings->secondary_prefix);
+    out += "…; ";
+  } else {
+    out += "<p>";
+  }
+  out += "pairs count as aligned up to ";
+  append_fixed(out, report.max_skew_s, 3);
   out += " s apart (--max-skew).</p>";
 }
 
-void append_state_legend(std::string& out, bool with_none) {
+void append_cell_legend(std::string& out, bool with_none) {
   out += "<ul class=\"legend\">";
-  for (int state = with_none ? 0 : 1; state < kHourStateCount; ++state) {
-    const StateLook& item = kStateLooks[state];
+  for (int kind = with_none ? 0 : 1; kind < kCellKinds; ++kind) {
+    const CellLook& item = kCellLooks[kind];
     out += "<li><span class=\"sw s-";
     out += item.key;
     out += "\">";
@@ -215,7 +220,7 @@ void append_state_legend(std::string& out, bool with_none) {
   out += "</ul>";
 }
 
-void append_grid(std::string& out, const std::vector<const PictureDay*>& days, double max_skew_s) {
+void append_grid(std::string& out, const std::vector<DayView>& days) {
   const int height = kGridTop + kRowHeight * static_cast<int>(days.size()) + 4;
   out += "<svg class=\"grid\" role=\"img\" xmlns=\"http://www.w3.org/2000/svg\" width=\"";
   append_integer(out, kGridWidth);
@@ -230,51 +235,48 @@ void append_grid(std::string& out, const std::vector<const PictureDay*>& days, d
     out += "</text>";
   }
   int y = kGridTop;
-  for (const PictureDay* day : days) {
+  for (const DayView& day : days) {
+    const std::int32_t number = day.report->day;
     out += "<g class=\"day-row\" data-day=\"";
-    append_integer(out, day->day);
+    append_integer(out, number);
     out += "\"><a href=\"#";
-    append_day_anchor(out, day->day);
+    append_day_anchor(out, number);
     out += "\"><text x=\"4\" y=\"";
     append_integer(out, y + 15);
     out += "\">";
-    append_day_name(out, day->day);
+    append_day_name(out, number);
     out += "</text></a>";
     for (int hour = 0; hour < 24; ++hour) {
-      const HourSummary& summary = day->hours[static_cast<std::size_t>(hour)];
-      const StateLook& state = look(hour_state(summary));
+      const CellLook& cell = look(day.cells[hour]);
       const int x = kGridX0 + hour * kCellWidth;
       out += "<rect class=\"cell s-";
-      out += state.key;
+      out += cell.key;
       out += "\" data-state=\"";
-      out += state.key;
+      out += cell.key;
       out += "\" x=\"";
       append_integer(out, x + 1);
       out += "\" y=\"";
       append_integer(out, y + 1);
       out += "\" width=\"28\" height=\"20\">";
-      append_tooltip(out, day->day, hour, summary, max_skew_s);
+      append_tooltip(out, day, hour);
       out += "</rect>";
-      if (*state.letter != '\0') {
+      if (*cell.letter != '\0') {
         out += "<text class=\"glyph\" aria-hidden=\"true\" x=\"";
         append_integer(out, x + kCellWidth / 2);
         out += "\" y=\"";
         append_integer(out, y + 15);
         out += "\">";
-        out += state.letter;
+        out += cell.letter;
         out += "</text>";
       }
     }
-    if (day->summarised) {
-      out += "<text x=\"";
-      append_integer(out, kGridX0 + 24 * kCellWidth + 8);
-      out += "\" y=\"";
-      append_integer(out, y + 15);
-      out += "\">";
-      append_escaped(out, day->summary.day_file_state);
-      out += "</text>";
-    }
-    out += "</g>";
+    out += "<text x=\"";
+    append_integer(out, kGridX0 + 24 * kCellWidth + 8);
+    out += "\" y=\"";
+    append_integer(out, y + 15);
+    out += "\">";
+    out += name_of(day.report->day_file_state);
+    out += "</text></g>";
     y += kRowHeight;
   }
   out += "</svg>";
@@ -294,58 +296,52 @@ void append_series_legend(std::string& out) {
   out += "<li>shaded hours: skipped, the stop and after it, in the colours of the hour grid</li></ul>";
 }
 
-void append_day_heading(std::string& out, const PictureDay& day) {
+void append_day_heading(std::string& out, const DayView& day) {
+  const DayReport& report = *day.report;
   out += "<section class=\"day\" id=\"";
-  append_day_anchor(out, day.day);
+  append_day_anchor(out, report.day);
   out += "\"><h3>";
-  append_day_name(out, day.day);
-  if (day.summarised) {
-    out += ": ";
-    append_escaped(out, day.summary.day_file);
-    out += ' ';
-    append_escaped(out, day.summary.day_file_state);
-    append_count(out, ", ", day.summary.lines);
-    out += " lines";
-  }
-  out += "</h3>";
-  if (day.columns && day.columns->outside > 0) {
+  append_day_name(out, report.day);
+  out += ": ";
+  append_escaped(out, report.day_file);
+  out += ' ';
+  out += name_of(report.day_file_state);
+  if (report.day_file_state == DayFileState::differs) append_count(out, " from line ", report.first_differing_line);
+  append_count(out, ", ", report.lines);
+  out += " lines</h3>";
+  if (day.columns != nullptr && day.columns->outside > 0) {
     append_count(out, "<p>", day.columns->outside);
     out += " pairs have a primary time stamp outside the day and are not drawn.</p>";
   }
 }
 
-void append_findings(std::string& out, const std::vector<PictureFinding>& findings,
-                     const std::vector<const PictureDay*>& days) {
+void append_findings(std::string& out, const std::vector<Finding>& findings, const std::vector<DayView>& days) {
   out += "<section id=\"findings\"><h2>Findings</h2>";
   if (findings.empty()) {
     out += "<p>None: the cruise is clean.</p></section>";
     return;
   }
-  std::vector<const PictureFinding*> order;
-  order.reserve(findings.size());
-  for (const PictureFinding& finding : findings) order.push_back(&finding);
-  std::stable_sort(order.begin(), order.end(),
-                   [](const PictureFinding* a, const PictureFinding* b) { return a->rank < b->rank; });
-  out += "<table><thead><tr><th>#</th><th>Kind</th><th>Day</th><th>Hour</th><th>What</th></tr></thead><tbody>";
+  out += "<table><thead><tr><th>#</th><th>Day</th><th>Hour</th><th>What</th></tr></thead><tbody>";
   std::int64_t number = 0;
-  for (const PictureFinding* finding : order) {
-    const bool linked = std::any_of(days.begin(), days.end(),
-                                    [&](const PictureDay* day) { return day->day == finding->day; });
+  for (const Finding& finding : findings) {
+    const bool linked = finding.day && std::any_of(days.begin(), days.end(), [&](const DayView& day) {
+                          return day.report->day == *finding.day;
+                        });
     append_count(out, "<tr class=\"finding\"><td>", ++number);
-    out += "</td><td>";
-    append_escaped(out, finding->kind);
     out += "</td><td>";
     if (linked) {
       out += "<a href=\"#";
-      append_day_anchor(out, finding->day);
+      append_day_anchor(out, *finding.day);
       out += "\">";
-      append_zero_filled(out, finding->day, 3);
+      append_zero_filled(out, *finding.day, 3);
       out += "</a>";
+    } else if (finding.day) {
+      append_zero_filled(out, *finding.day, 3);
     }
     out += "</td><td>";
-    if (finding->hour >= 0) append_zero_filled(out, finding->hour, 2);
+    if (finding.hour) append_zero_filled(out, *finding.hour, 2);
     out += "</td><td>";
-    append_escaped(out, finding->text);
+    append_escaped(out, finding.text);
     out += "</td></tr>";
   }
   out += "</tbody></table></section>";
@@ -353,51 +349,52 @@ void append_findings(std::string& out, const std::vector<PictureFinding>& findin
 
 }  // namespace
 
-void render_picture(std::ostream& out, const PictureSettings& settings, const std::vector<PictureDay>& days,
-                    const std::vector<PictureFinding>& findings) {
-  const std::vector<const PictureDay*> order = in_day_order(days);
+void CruisePicture::render(std::ostream& out, const Report& report, std::string_view directory) const {
+  const std::vector<Finding> findings = ranked_findings(report);
+  const std::vector<DayView> days = day_views(report, findings, *this);
   bool with_none = false;
-  for (const PictureDay* day : order) {
-    for (const HourSummary& hour : day->hours) with_none |= hour_state(hour) == HourState::none;
-  }
+  for (const DayView& day : days) with_none |= std::find(day.cells, day.cells + 24, Cell::none) != day.cells + 24;
 
   std::string page;
   page += "<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>";
-  std::string title = "corvane-audit: year ";
-  append_zero_filled(title, settings.year, 2);
-  title += ", days ";
-  append_zero_filled(title, settings.first_day, 3);
-  title += " to ";
-  append_zero_filled(title, settings.last_day, 3);
+  std::string title = "corvane-audit";
+  if (report.settings) {
+    title += ": year ";
+    append_zero_filled(title, report.settings->year, 2);
+    title += ", days ";
+    append_zero_filled(title, report.settings->first_day, 3);
+    title += " to ";
+    append_zero_filled(title, report.settings->last_day, 3);
+  }
   append_escaped(page, title);
   page += "</title>";
   append_style(page);
   page += "</head><body><h1>";
   append_escaped(page, title);
   page += "</h1><p>Run directory ";
-  append_escaped(page, settings.directory);
+  append_escaped(page, directory);
   page += "</p>";
-  append_summary(page, settings, order, findings.size());
+  append_summary(page, report, days, findings.size());
   page += "<section id=\"hours\"><h2>Hours</h2>";
-  append_state_legend(page, with_none);
-  append_grid(page, order, settings.max_skew_s);
+  append_cell_legend(page, with_none);
+  append_grid(page, days);
   page += "</section><section id=\"days\"><h2>Days</h2>";
   append_series_legend(page);
   out << page;
 
   // Day by day, so that the page is never held whole.
-  for (const PictureDay* day : order) {
+  for (const DayView& day : days) {
     page.clear();
-    append_day_heading(page, *day);
-    append_day_chart(page, *day, settings.max_skew_s);
+    append_day_heading(page, day);
+    append_day_chart(page, day.report->day, day.columns, day.cells, report.max_skew_s);
     page += "</section>";
     out << page;
   }
   page.clear();
   page += "</section>";
-  append_findings(page, findings, order);
+  append_findings(page, findings, days);
   page += "</body></html>\n";
   out << page;
 }
 
-}  // namespace corvane
+}  // namespace corvane::audit

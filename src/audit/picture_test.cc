@@ -12,23 +12,17 @@
 #include "audit/picture_chart.h"
 #include "audit/picture_columns.h"
 #include "audit/picture_html.h"
+#include "combine/day_line.h"
 #include "fields/output_line.h"
 
-namespace corvane {
+namespace corvane::audit {
 namespace {
 
 // A day line as the run composes it.
 std::string day_line(double primary_time, double secondary_time, double heading, double course,
                      double speed) {
-  OutputLine line = begin_line(3);
-  line.put_fixed(primary_time, 10, 6);
-  line.skip_positions(1);
-  line.put_fixed(secondary_time, 10, 6);
-  line.skip_positions(1);
-  for (double value : {heading, course, speed}) {
-    line.put_fixed(value, 6, 1);
-    line.skip_positions(1);
-  }
+  OutputLine line = begin_line(kDayConnection);
+  compose_day_line(line, primary_time, secondary_time, heading, course, speed);
   return std::string(line.text());
 }
 
@@ -66,7 +60,7 @@ TEST(PictureDayLine, ReadsTheFieldsAsWrittenAndNoNumberWhereThereIsNone) {
 }
 
 TEST(PictureColumns, EachColumnKeepsTheSmallestAndLargestOfItsPairs) {
-  CruisePicture picture({});
+  CruisePicture picture;
   // Column 0 holds 00:00 to 00:02: 120 pairs at 1 Hz with a heading from 10
   // to 21.9 and the secondary record 61 s after the primary one.
   for (int k = 0; k < 120; ++k) {
@@ -80,7 +74,7 @@ TEST(PictureColumns, EachColumnKeepsTheSmallestAndLargestOfItsPairs) {
   picture.add_pair(200, 23, day_line(199.99, 199.99, 1, 1, 1));
   picture.add_pair(200, 23, day_line(1000.0, 1000.0, 1, 1, 1));
 
-  const DayColumns& columns = *picture.day(200)->columns;
+  const DayColumns& columns = *picture.columns(200);
   EXPECT_EQ(columns.pairs, 124);
   EXPECT_EQ(columns.outside, 3);
   EXPECT_FLOAT_EQ(columns.series[kHeading][0].low, 10);
@@ -125,7 +119,7 @@ TEST(PicturePath, StepsThroughTheColumnsAndBreaksAtAGap) {
 }
 
 TEST(PicturePath, HoursWithoutPairsLeaveAGapAndFollowingHoursDoNot) {
-  CruisePicture picture({});
+  CruisePicture picture;
   const auto at = [](int hour, int minute) { return 200 + hour / 24.0 + (minute + 0.5) / 1440.0; };
   for (int hour : {5, 6, 8}) {
     for (int minute = 0; minute < 60; ++minute) {
@@ -134,14 +128,14 @@ TEST(PicturePath, HoursWithoutPairsLeaveAGapAndFollowingHoursDoNot) {
   }
   // The next day starts afresh, at hour 9.
   picture.add_pair(201, 9, day_line(201.4, 201.4, 100, 100, 10));
-  const DayColumns& columns = *picture.day(200)->columns;
+  const DayColumns& columns = *picture.columns(200);
   const ValueAxis axis = {0, 360, 90};
   const std::string path = series_path(columns, kHeading, axis, 0, 0, 100);
   EXPECT_EQ(count(path, "M"), 2) << path;
   EXPECT_TRUE(columns.gap_before[5 * kColumnsPerHour]);
   EXPECT_FALSE(columns.gap_before[6 * kColumnsPerHour]);
   EXPECT_TRUE(columns.gap_before[8 * kColumnsPerHour]);
-  EXPECT_EQ(picture.day(201)->columns->pairs, 1);
+  EXPECT_EQ(picture.columns(201)->pairs, 1);
 }
 
 TEST(PictureAxis, WholeStepsOfOneTwoOrFive) {
@@ -178,66 +172,73 @@ TEST(PictureText, EscapesMarkupAndBytesThatAreNotUtf8) {
   EXPECT_EQ(out, "0.000 2 - 007 -007");
 }
 
-// A page of two days: one with every state of an hour, one clean; and
-// findings given out of order.
-std::string two_day_page() {
-  PictureSettings settings;
-  settings.directory = "/data/<cruise>";
-  settings.primary_prefix = "nav/gps";
-  settings.secondary_prefix = "gyro/hdg";
-  settings.first_day = 200;
-  settings.last_day = 201;
-  settings.year = 24;
-  CruisePicture picture(settings);
-  HourSummary combined;
-  combined.kind = HourKind::combined;
-  combined.primary_records = combined.secondary_records = combined.pairs = 3600;
-  for (int hour = 0; hour < 24; ++hour) picture.set_hour(201, hour, combined);
-  picture.set_hour(200, 0, combined);
-  HourSummary findings = combined;
-  findings.has_findings = true;
-  findings.misaligned_pairs = 1740;
-  findings.max_skew_s = 61;
-  picture.set_hour(200, 1, findings);
-  HourSummary skipped;
-  skipped.kind = HourKind::skipped;
-  skipped.condition = 29;
-  skipped.file = "nav/gps2420002.p01";
-  picture.set_hour(200, 2, skipped);
-  skipped.skipped_stream = Stream::secondary;
-  skipped.file = "gyro/<hdg>\xFF" "2420003.p02";
-  picture.set_hour(200, 3, skipped);
-  HourSummary stop = combined;
-  stop.stop = true;
-  stop.stop_text = "condition 64, nav/gps2420004.p01 line 1002 column 39: '1O.8'";
-  picture.set_hour(200, 4, stop);
-  HourSummary after = combined;
-  after.after_stop = true;
-  for (int hour = 5; hour < 23; ++hour) picture.set_hour(200, hour, after);
-  // hour 23 of day 200 is left out of the report
-  picture.set_day(200, {"ship24200.dat", "incomplete", 7200});
-  picture.set_day(201, {"ship24201.dat", "missing", 0});
-  for (int k = 0; k < 3600; ++k) picture.add_pair(200, 0, day_line(200 + k / 86400.0, 200 + k / 86400.0, 1, 2, 3));
-  picture.add_finding({2, "misaligned", 200, 1, "1740 pairs over 1 s"});
-  picture.add_finding({0, "stop", 200, 4, "corvane stops: '1O.8'"});
-  picture.add_finding({1, "skipped", 200, 3, "secondary file missing"});
-  picture.add_finding({1, "range", 150, -1, "a day outside <the range>"});
-  std::ostringstream out;
-  picture.render(out);
-  return out.str();
+HourReport combined_hour(int hour) {
+  HourReport h;
+  h.hour = hour;
+  h.state = HourState::combined;
+  h.primary_file = "nav/gps";
+  h.secondary_file = "gyro/hdg";
+  h.primary_records = h.secondary_records = h.pairs = 3600;
+  return h;
 }
 
-TEST(PicturePage, RowsCellsLegendAndTooltips) {
-  const std::string page = two_day_page();
+// Two days: on day 200 one hour with findings, both kinds of skipped hour
+// and one hour left out; corvane stops on day 201 at hour 4.
+struct TwoDays {
+  Report report;
+  CruisePicture picture;
+  std::string page;
+
+  TwoDays() {
+    report.settings = SettingsValues{"nav/gps", "gyro/hdg", 200, 201, 24};
+    report.warnings.push_back({"day_out_of_range", "a <warning>"});
+    DayReport& day200 = report.days.emplace_back();
+    day200.day = 200;
+    day200.day_file = "ship24200.dat";
+    day200.lines = 7200;
+    day200.day_file_state = DayFileState::incomplete;
+    for (int hour = 0; hour < 23; ++hour) day200.hours.push_back(combined_hour(hour));
+    HourReport& misaligned = day200.hours[1];
+    misaligned.misaligned_pairs = 1740;
+    misaligned.max_skew_s = 61;
+    misaligned.first_misaligned = Misaligned{21, 22, 22, 61};
+    for (int hour : {2, 3}) {
+      HourReport skipped;
+      skipped.hour = hour;
+      skipped.skipped_connection = hour == 2 ? kPrimaryConnection : kSecondaryConnection;
+      skipped.condition = 29;
+      skipped.file = hour == 2 ? "nav/gps2420002.p01" : "gyro/<hdg>\xFF" "2420003.p02";
+      day200.hours[hour] = skipped;
+    }
+    DayReport& day201 = report.days.emplace_back();
+    day201.day = 201;
+    day201.day_file = "ship24201.dat";
+    for (int hour = 0; hour < 24; ++hour) {
+      day201.hours.push_back(combined_hour(hour));
+      day201.hours.back().after_stop = hour > 4;
+    }
+    Stop stop{64, "nav/gps2420104.p01", 1002, 39, "1O.8", 201, 4};
+    day201.hours[4].ended_by = HourEnd::stopped;
+    day201.hours[4].stop = stop;
+    report.stop = stop;
+    for (int k = 0; k < 3600; ++k) picture.add_pair(200, 0, day_line(200 + k / 86400.0, 200 + k / 86400.0, 1, 2, 3));
+    std::ostringstream out;
+    picture.render(out, report, "/data/<cruise>");
+    page = out.str();
+  }
+};
+
+TEST(PicturePage, RowsCellsLegendSummaryAndTooltips) {
+  const std::string page = TwoDays().page;
   EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
   EXPECT_EQ(count(page, "class=\"day-row\""), 2);
   EXPECT_EQ(count(page, "<rect class=\"cell "), 48);
   EXPECT_EQ(count(page, "<title>"), 1 + 1 + 48 + 2);  // the page, the grid, its cells, the charts
-  const std::pair<const char*, int> states[] = {
-      {"clean", 25}, {"findings", 1}, {"skipped-primary", 1}, {"skipped-secondary", 1},
-      {"stop", 1},   {"after-stop", 18}, {"none", 1}};
-  for (const auto& [state, cells] : states) {
-    EXPECT_EQ(count(page, std::string("data-state=\"") + state + "\""), cells) << state;
+  const std::pair<const char*, int> cells[] = {{"clean", 24},      {"findings", 1}, {"skipped-primary", 1},
+                                               {"skipped-secondary", 1}, {"stop", 1}, {"after-stop", 19},
+                                               {"none", 1}};
+  for (const auto& [cell, number] : cells) {
+    EXPECT_EQ(count(page, std::string("data-state=\"") + cell + "\""), number) << cell;
   }
   // Each colour is named in the legend beside what it means.
   for (const char* entry : {"bluish green: combined, clean", "yellow: combined, with findings",
@@ -248,25 +249,28 @@ TEST(PicturePage, RowsCellsLegendAndTooltips) {
                             "vermillion line: --max-skew"}) {
     EXPECT_NE(page.find(entry), std::string::npos) << entry;
   }
-  // Tooltips carry the hour's numbers, escaped.
+  EXPECT_NE(page.find("<p>2 days. Hours: 24 combined clean, 1 combined with findings, 1 skipped for the primary "
+                      "file, 1 skipped for the secondary file, 1 where corvane stops, 19 after the stop, 1 not in "
+                      "the report. Findings: 7. corvane stops on <a href=\"#day-201\">Day 201</a>, hour 04.</p>"),
+            std::string::npos);
+  // Tooltips: the hour's numbers and its findings, escaped.
   EXPECT_NE(page.find("<title>Day 200, hour 01: combined, with findings\nrecords: primary 3600, secondary 3600\n"
                       "pairs 3600, ended by the end of the primary file\nunpaired records: primary 0, secondary 0\n"
-                      "largest time-stamp difference 61.000 s; pairs over 1.000 s: 1740\n"),
+                      "largest time-stamp difference 61.000 s, pairs over the limit 1740\n"
+                      "fields from earlier comma columns 0, asterisks 0, NaN 0\n- day 200 hour 01: 1740 pairs"),
             std::string::npos);
-  EXPECT_NE(page.find("secondary file gyro/&lt;hdg&gt;\\xFF2420003.p02 not opened: condition 29 (not found)"),
+  EXPECT_NE(page.find("<title>Day 200, hour 03: skipped: secondary file not opened\n- day 200 hour 03: skipped: "
+                      "the secondary file gyro/&lt;hdg&gt;\\xFF2420003.p02: file not found (29)</title>"),
             std::string::npos);
-  EXPECT_NE(page.find("corvane stops: condition 64, nav/gps2420004.p01 line 1002 column 39: &#39;1O.8&#39;"),
-            std::string::npos);
-  EXPECT_NE(page.find("<p>2 days. Hours: 25 combined clean, 1 combined with findings, 1 skipped for the primary "
-                      "file, 1 skipped for the secondary file, 1 where corvane stops, 18 after the stop, 1 not in "
-                      "the report. Findings: 4. corvane stops on <a href=\"#day-200\">Day 200</a>, hour 04.</p>"),
-            std::string::npos);
+  EXPECT_NE(page.find("\n- day 201 hour 04: corvane would end the run with condition 64"), std::string::npos);
+  EXPECT_NE(page.find("column 39: &#39;1O.8&#39;"), std::string::npos);
   EXPECT_NE(page.find("Run directory /data/&lt;cruise&gt;"), std::string::npos);
   EXPECT_EQ(page.find("<cruise>"), std::string::npos);
+  EXPECT_EQ(page.find("<warning>"), std::string::npos);
 }
 
 TEST(PicturePage, SelfContainedWithLinksThatLand) {
-  const std::string page = two_day_page();
+  const std::string page = TwoDays().page;
   for (const char* outside : {"<script", "src=", "url(", "@import", "<link", "href=\"http", "<img"}) {
     EXPECT_EQ(page.find(outside), std::string::npos) << outside;
   }
@@ -281,52 +285,54 @@ TEST(PicturePage, SelfContainedWithLinksThatLand) {
     EXPECT_TRUE(ids.count((*it)[1])) << "link to nowhere: " << (*it)[1];
     ++links;
   }
-  EXPECT_EQ(links, 2 + 3 + 1);  // the rows, the findings of day 200, the stop in the summary
+  EXPECT_EQ(links, 2 + 6 + 1);  // the rows, the findings on a day, the stop in the summary
 }
 
 TEST(PicturePage, FindingsMostSeriousFirstEachLinkingToItsDay) {
-  const std::string page = two_day_page();
-  const std::regex row("<tr class=\"finding\"><td>(\\d+)</td><td>([^<]*)</td><td>(<a href=\"#day-(\\d+)\">)?");
+  const std::string page = TwoDays().page;
+  const std::regex row("<tr class=\"finding\"><td>(\\d+)</td><td>(<a href=\"#day-(\\d+)\">)?[^<]*(</a>)?</td>"
+                       "<td>(\\d*)</td><td>([^<]{0,12})");
   std::string order;
   for (std::sregex_iterator it(page.begin(), page.end(), row), end; it != end; ++it) {
-    order += (*it)[1].str() + ":" + (*it)[2].str() + "@" + (*it)[4].str() + " ";
+    order += (*it)[1].str() + "@" + (*it)[3].str() + "/" + (*it)[5].str() + " " + (*it)[6].str() + "|";
   }
-  // Equal ranks keep the order given; a day with no row gets no link.
-  EXPECT_EQ(order, "1:stop@200 2:skipped@200 3:range@ 4:misaligned@200 ");
-  EXPECT_NE(page.find("a day outside &lt;the range&gt;"), std::string::npos);
+  EXPECT_EQ(order,
+            "1@201/04 day 201 hour|2@/ settings: a |3@200/ day 200: shi|4@201/ day 201: shi|5@200/02 day 200 hour|"
+            "6@200/03 day 200 hour|7@200/01 day 200 hour|");
 }
 
-TEST(PicturePage, DayChartShadesMissingHoursAndDrawsTheSkewLimit) {
-  const std::string page = two_day_page();
+TEST(PicturePage, DayChartShadesHoursNotCombinedAndDrawsTheSkewLimit) {
+  const std::string page = TwoDays().page;
   const auto day200 = page.find("id=\"day-200\"");
   const auto day201 = page.find("id=\"day-201\"");
   ASSERT_LT(day200, day201);
   const std::string chart = page.substr(day200, day201 - day200);
   EXPECT_NE(chart.find("ship24200.dat incomplete, 7200 lines"), std::string::npos);
-  // hours 2 to 22: skipped twice, the stop, 18 after it
-  EXPECT_EQ(count(chart, "<rect class=\"band "), 21);
+  EXPECT_EQ(count(chart, "<rect class=\"band "), 2);  // the skipped hours
   EXPECT_EQ(count(chart, "<path class=\"line "), 4);
   EXPECT_EQ(count(chart, "<line class=\"limit\""), 1);
-  const std::string empty_day = page.substr(day201);
-  EXPECT_EQ(count(empty_day, "<path class=\"line "), 0);
-  EXPECT_NE(empty_day.find("no pairs drawn on this day"), std::string::npos);
+  const std::string stopped_day = page.substr(day201);
+  EXPECT_EQ(count(stopped_day, "<rect class=\"band "), 1 + 19);
+  EXPECT_EQ(count(stopped_day, "<path class=\"line "), 0);
+  EXPECT_NE(stopped_day.find("no pairs drawn on this day"), std::string::npos);
 }
 
 // 30 days at 1 Hz: every hour of 3600 pairs with values that move in every
 // column. The page stays under 3 MB.
 TEST(PicturePage, ThirtyDaysAtOneHertzStayUnderThreeMegabytes) {
-  PictureSettings settings;
-  settings.first_day = 100;
-  settings.last_day = 129;
-  CruisePicture picture(settings);
+  Report report;
+  report.settings = SettingsValues{"nav/gps", "gyro/hdg", 100, 129, 24};
+  CruisePicture picture;
   long pairs = 0;
   for (int day = 100; day < 130; ++day) {
-    HourSummary hour_summary;
-    hour_summary.kind = HourKind::combined;
-    hour_summary.has_findings = day % 3 == 0;
-    hour_summary.pairs = 3600;
+    DayReport& day_report = report.days.emplace_back();
+    day_report.day = day;
+    day_report.day_file = "ship24" + std::to_string(day) + ".dat";
+    day_report.lines = 86400;
+    day_report.day_file_state = DayFileState::matches;
     for (int hour = 0; hour < 24; ++hour) {
-      picture.set_hour(day, hour, hour_summary);
+      day_report.hours.push_back(combined_hour(hour));
+      if (hour == 11) day_report.hours.back().stale_comma_fields = 1;
       for (int second = 0; second < 3600; ++second) {
         const int k = hour * 3600 + second;
         const double t = day + k / 86400.0;
@@ -337,17 +343,16 @@ TEST(PicturePage, ThirtyDaysAtOneHertzStayUnderThreeMegabytes) {
         ++pairs;
       }
     }
-    picture.set_day(day, {"ship", "matches", 86400});
-    picture.add_finding({1, "misaligned", day, 11, "pairs over the limit"});
   }
   std::ostringstream out;
-  picture.render(out);
+  picture.render(out, report, "/data");
   const std::string page = out.str();
   EXPECT_EQ(pairs, 30L * 86400);
   EXPECT_LT(page.size(), 3u * 1000 * 1000) << page.size();
   EXPECT_EQ(count(page, "<path class=\"line "), 30 * 4);
+  EXPECT_EQ(count(page, "<tr class=\"finding\">"), 30);
   RecordProperty("page_bytes", static_cast<int>(page.size()));
 }
 
 }  // namespace
-}  // namespace corvane
+}  // namespace corvane::audit

@@ -150,7 +150,7 @@ TEST(Allocation, NoHeapAllocationPerRecordPair) {
 // The cruise picture takes every pair of the audit's pass: a day's first pair
 // sets up its chart, the rest take no heap.
 TEST(Allocation, NoHeapAllocationPerPairInTheCruisePicture) {
-  CruisePicture picture({});
+  audit::CruisePicture picture;
   const std::string line = "200.000446 200.000449  270.2  270.0   12.5";
   std::string later = line;
   later[4] = '5';  // noon
@@ -160,7 +160,7 @@ TEST(Allocation, NoHeapAllocationPerPairInTheCruisePicture) {
   for (int k = 0; k < 10000; ++k) picture.add_pair(200, k < 5000 ? 0 : 12, k % 2 ? line : later);
   counting = false;
   EXPECT_EQ(news.load(), 0);
-  EXPECT_EQ(picture.day(200)->columns->pairs, 10001);
+  EXPECT_EQ(picture.columns(200)->pairs, 10001);
 }
 
 }  // namespace
