@@ -59,7 +59,8 @@ int main(int argc, char** argv) {
   if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) return 2;
   if (!html.empty()) {
     std::ofstream page(html_file, std::ios::binary | std::ios::trunc);
-    if (page) picture.render(page, report, run_directory.lexically_normal().string());
+    const std::filesystem::path shown = run_directory.lexically_normal();
+    if (page) picture.render(page, report, (shown.has_filename() ? shown : shown.parent_path()).string());
     page.close();
     if (!page) {
       std::fprintf(stderr, "corvane-audit: cannot write the page %s\n", html_file.c_str());
