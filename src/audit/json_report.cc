@@ -1,5 +1,7 @@
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
+
 #include "audit/render.h"
 
 namespace corvane::audit {
@@ -104,24 +106,29 @@ std::string valid_utf8(std::string_view bytes) {
   return out;
 }
 
-std::string render_json(const Report& report) {
-  Json j;
+bool write_json(const Report& report, std::FILE* out) {
+  // One part at a time, each on its own line, so that the document is never
+  // held whole: the days come last but one, the totals last.
+  const auto put = [&](const char* text) { return std::fputs(text, out) >= 0; };
+  const auto part = [&](const char* key, const Json& value, const char* after) {
+    return put("\"") && put(key) && put("\":") && put(value.dump().c_str()) && put(after);
+  };
+  Json settings = nullptr;
   if (report.settings) {
     const SettingsValues& s = *report.settings;
-    j["settings"] = {{"primary_prefix", text(s.primary_prefix)},
-                     {"secondary_prefix", text(s.secondary_prefix)},
-                     {"first_day", s.first_day},
-                     {"last_day", s.last_day},
-                     {"year", s.year}};
-  } else {
-    j["settings"] = nullptr;
+    settings = {{"primary_prefix", text(s.primary_prefix)},
+                {"secondary_prefix", text(s.secondary_prefix)},
+                {"first_day", s.first_day},
+                {"last_day", s.last_day},
+                {"year", s.year}};
   }
-  j["max_skew_s"] = report.max_skew_s;
-  j["warnings"] = Json::array();
-  for (const Warning& w : report.warnings) j["warnings"].push_back({{"kind", w.kind}, {"message", text(w.message)}});
-  j["stop"] = report.stop ? stop_json(*report.stop) : Json(nullptr);
-  j["days"] = Json::array();
-  for (const DayReport& day : report.days) {
+  Json warnings = Json::array();
+  for (const Warning& w : report.warnings) warnings.push_back({{"kind", w.kind}, {"message", text(w.message)}});
+  bool good = put("{") && part("settings", settings, ",\n") && part("max_skew_s", report.max_skew_s, ",\n") &&
+              part("warnings", warnings, ",\n") &&
+              part("stop", report.stop ? stop_json(*report.stop) : Json(nullptr), ",\n") && put("\"days\":[");
+  for (std::size_t k = 0; good && k < report.days.size(); ++k) {
+    const DayReport& day = report.days[k];
     Json d;
     d["day"] = day.day;
     d["day_file"] = text(day.day_file);
@@ -130,22 +137,22 @@ std::string render_json(const Report& report) {
     d["first_differing_line"] = day.first_differing_line > 0 ? Json(day.first_differing_line) : Json(nullptr);
     d["hours"] = Json::array();
     for (const HourReport& hour : day.hours) d["hours"].push_back(hour_json(hour));
-    j["days"].push_back(std::move(d));
+    good = put(k == 0 ? "\n" : ",\n") && put(d.dump().c_str());
   }
   const Totals& t = report.totals;
-  j["totals"] = {{"days", t.days},
-                 {"hours_combined", t.hours_combined},
-                 {"hours_skipped", t.hours_skipped},
-                 {"lines", t.lines},
-                 {"unpaired_primary", t.unpaired_primary},
-                 {"unpaired_secondary", t.unpaired_secondary},
-                 {"misaligned_pairs", t.misaligned_pairs},
-                 {"stale_comma_fields", t.stale_comma_fields},
-                 {"asterisk_fields", t.asterisk_fields},
-                 {"nan_fields", t.nan_fields},
-                 {"day_files_not_matching", t.day_files_not_matching},
-                 {"findings", t.findings}};
-  return j.dump(2) + "\n";
+  const Json totals = {{"days", t.days},
+                       {"hours_combined", t.hours_combined},
+                       {"hours_skipped", t.hours_skipped},
+                       {"lines", t.lines},
+                       {"unpaired_primary", t.unpaired_primary},
+                       {"unpaired_secondary", t.unpaired_secondary},
+                       {"misaligned_pairs", t.misaligned_pairs},
+                       {"stale_comma_fields", t.stale_comma_fields},
+                       {"asterisk_fields", t.asterisk_fields},
+                       {"nan_fields", t.nan_fields},
+                       {"day_files_not_matching", t.day_files_not_matching},
+                       {"findings", t.findings}};
+  return good && put("],\n") && part("totals", totals, "}\n");
 }
 
 }  // namespace corvane::audit

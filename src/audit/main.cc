@@ -55,8 +55,14 @@ int main(int argc, char** argv) {
   corvane::audit::CruisePicture picture;
   if (!html.empty()) options.picture = &picture;
   const corvane::audit::Report report = corvane::audit::audit_current_directory(options);
-  const std::string out = json ? corvane::audit::render_json(report) : corvane::audit::render_text(report);
-  if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) return 2;
+  bool written;
+  if (json) {
+    written = corvane::audit::write_json(report, stdout);
+  } else {
+    const std::string text = corvane::audit::render_text(report);
+    written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+  }
+  if (!written || std::fflush(stdout) != 0) return 2;
   if (!html.empty()) {
     std::ofstream page(html_file, std::ios::binary | std::ios::trunc);
     const std::filesystem::path shown = run_directory.lexically_normal();

@@ -2,6 +2,7 @@
 #ifndef CORVANE_AUDIT_RENDER_H_
 #define CORVANE_AUDIT_RENDER_H_
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -10,7 +11,8 @@
 namespace corvane::audit {
 
 std::string render_text(const Report& report);
-std::string render_json(const Report& report);
+// Writes the JSON document to `out`; false when a write failed.
+bool write_json(const Report& report, std::FILE* out);
 
 // `bytes` as valid UTF-8: well-formed sequences as they are, every other
 // byte as the four characters \xHH.
