@@ -139,6 +139,21 @@ PngSize png_size(const std::string& png) {
   return {big_endian(16), big_endian(20)};
 }
 
+// The page's name is taken from where the audit starts, not from --dir; a page
+// that cannot be written ends the audit with 2.
+TEST(PictureCommand, PageNamedFromTheStartingDirectoryAndOneThatCannotBeWritten) {
+  TempDir dir;
+  std::filesystem::create_directories(dir.file("run"));
+  dir.write("run/ship.inp", "nav/gps\ngyro/hdg\n200 200\n24\n");
+  const std::string audit = "cd '" + dir.path() + "' && '" CORVANE_AUDIT_BINARY "' --dir run ";
+  EXPECT_EQ(shell(audit + "--html page.html >report.txt"), 1);
+  EXPECT_TRUE(dir.exists("page.html"));
+  EXPECT_FALSE(dir.exists("run/page.html"));
+  EXPECT_NE(dir.read("page.html").find("<h1>corvane-audit: year 24, days 200 to 200</h1>"), std::string::npos);
+  EXPECT_EQ(shell(audit + "--html no-such-directory/page.html >report.txt 2>error.txt"), 2);
+  EXPECT_EQ(dir.read("error.txt"), "corvane-audit: cannot write the page " + dir.file("no-such-directory/page.html") + "\n");
+}
+
 TEST(PictureBrowser, ChromiumReadsEveryRowAndCellOfTheAuditsPageAndDrawsIt) {
   const std::string chromium = find_chromium();
   if (chromium.empty()) GTEST_SKIP() << "Chromium not found (Debian package chromium, or set CORVANE_CHROMIUM)";
