@@ -95,7 +95,12 @@ class Collector final : public RunObserver {
     check_.expect(line.record());
     ++day_->lines;
     // Every hour of the day is reported in order, so the hours done name this one.
-    if (options_.picture != nullptr) options_.picture->add_pair(day_->day, static_cast<int>(day_->hours.size()), text);
+    if (options_.picture != nullptr) {
+      options_.picture->add_pair(day_->day, static_cast<int>(day_->hours.size()),
+                                 {pair.primary_stamp, pair.secondary_stamp, pair.secondary_field2,
+                                  pair.primary_field9, pair.primary_field8},
+                                 text);
+    }
 
     const double skew = std::fabs(pair.primary_stamp - pair.secondary_stamp) * 86400.0;
     if (skew > hour_.max_skew_s) hour_.max_skew_s = skew;

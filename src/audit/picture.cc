@@ -6,7 +6,8 @@ CruisePicture::CruisePicture() = default;
 
 CruisePicture::~CruisePicture() = default;
 
-void CruisePicture::add_pair(std::int32_t day, int hour, std::string_view day_line) {
+void CruisePicture::add_pair(std::int32_t day, int hour, const DayLineValues& values,
+                             std::string_view day_line) {
   // Pairs come day by day: the chart of the last pair is looked at first.
   if (last_index_ >= charts_.size() || charts_[last_index_].day != day) {
     last_index_ = charts_.size();
@@ -18,7 +19,7 @@ void CruisePicture::add_pair(std::int32_t day, int hour, std::string_view day_li
   }
   const bool after_gap = hour != last_hour_ && hour != last_hour_ + 1;
   last_hour_ = hour;
-  charts_[last_index_].columns->add(day, read_day_line(day_line), after_gap);
+  charts_[last_index_].columns->add(day, as_written(values, day_line), after_gap);
 }
 
 const DayColumns* CruisePicture::columns(std::int32_t day) const {

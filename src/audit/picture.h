@@ -39,10 +39,11 @@ class CruisePicture {
   CruisePicture(const CruisePicture&) = delete;
   CruisePicture& operator=(const CruisePicture&) = delete;
 
-  // One pair of `hour` of `day`, as its day line (42 characters) is composed.
-  // Allocates only for a day's first pair. Pairs of hours that do not follow
-  // each other are not joined by a line.
-  void add_pair(std::int32_t day, int hour, std::string_view day_line);
+  // One pair of `hour` of `day`: its values and the day line (42 characters)
+  // composed from them; a value the line does not hold as a number is not
+  // drawn. Allocates only for a day's first pair. Pairs of hours that do not
+  // follow each other are not joined by a line.
+  void add_pair(std::int32_t day, int hour, const DayLineValues& values, std::string_view day_line);
 
   // The day's chart so far, or null before its first pair.
   const DayColumns* columns(std::int32_t day) const;

@@ -8,44 +8,22 @@ namespace {
 
 constexpr double kNotANumber = std::numeric_limits<double>::quiet_NaN();
 
-// Powers of ten for up to 18 decimals: the fields of a day line have 1 or 6.
-constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
-                                   1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
-
-double read_fixed(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  bool negative = false;
-  if (i < text.size() && text[i] == '-') {
-    negative = true;
-    ++i;
-  }
-  std::uint64_t digits = 0;
-  int count = 0;
-  int decimals = -1;
-  for (; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '.' && decimals < 0) {
-      decimals = 0;
-      continue;
-    }
-    if (c < '0' || c > '9' || count == 18) return kNotANumber;
-    digits = digits * 10 + static_cast<unsigned>(c - '0');
-    ++count;
-    if (decimals >= 0) ++decimals;
-  }
-  if (count == 0) return kNotANumber;
-  const double value = static_cast<double>(digits) / kPowersOfTen[decimals < 0 ? 0 : decimals];
-  return negative ? -value : value;
+// The day line's writer ends every number with a digit; asterisks and NaN
+// end otherwise.
+bool holds_number(std::string_view line, std::size_t last_column) {
+  const char c = line[last_column - 1];
+  return c >= '0' && c <= '9';
 }
 
 }  // namespace
 
-DayLineValues read_day_line(std::string_view line) {
-  auto field = [&](std::size_t column, std::size_t width) {
-    return column - 1 + width <= line.size() ? read_fixed(line.substr(column - 1, width)) : kNotANumber;
+DayLineValues as_written(const DayLineValues& values, std::string_view line) {
+  if (line.size() < 42) return {kNotANumber, kNotANumber, kNotANumber, kNotANumber, kNotANumber};
+  const auto keep = [&](double value, std::size_t last_column) {
+    return holds_number(line, last_column) ? value : kNotANumber;
   };
-  return {field(1, 10), field(12, 10), field(23, 6), field(30, 6), field(37, 6)};
+  return {keep(values.primary_time, 10), keep(values.secondary_time, 21), keep(values.heading, 28),
+          keep(values.course, 35), keep(values.speed, 42)};
 }
 
 void DayColumns::add(int day, const DayLineValues& values, bool after_gap) {

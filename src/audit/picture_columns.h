@@ -15,8 +15,7 @@ namespace corvane::audit {
 inline constexpr int kPictureColumns = 720;
 inline constexpr int kColumnsPerHour = kPictureColumns / 24;
 
-// The five values of a day line as written; NaN where the text is no number
-// (asterisks, NaN).
+// The five values of a pair in the order of its day line.
 struct DayLineValues {
   double primary_time;
   double secondary_time;
@@ -25,10 +24,9 @@ struct DayLineValues {
   double speed;    // primary field 8
 };
 
-// Reads the fixed columns of a composed day line (1-10, 12-21, 23-28, 30-35,
-// 37-42). A field reads as a number only in the form the line's writer gives
-// it: blanks, an optional minus, digits, a point, digits.
-DayLineValues read_day_line(std::string_view line);
+// `values` where `line`, the day line composed from them, holds a number;
+// NaN where it holds asterisks or NaN.
+DayLineValues as_written(const DayLineValues& values, std::string_view line);
 
 enum Series { kHeading, kCourse, kSpeed, kSkew, kSeriesCount };
 

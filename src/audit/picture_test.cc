@@ -19,11 +19,15 @@ namespace corvane::audit {
 namespace {
 
 // A day line as the run composes it.
-std::string day_line(double primary_time, double secondary_time, double heading, double course,
-                     double speed) {
+std::string day_line(const DayLineValues& v) {
   OutputLine line = begin_line(kDayConnection);
-  compose_day_line(line, primary_time, secondary_time, heading, course, speed);
+  compose_day_line(line, v.primary_time, v.secondary_time, v.heading, v.course, v.speed);
   return std::string(line.text());
+}
+
+// A pair with its day line, as the audit's pass gives it.
+void add(CruisePicture& picture, int day, int hour, const DayLineValues& values) {
+  picture.add_pair(day, hour, values, day_line(values));
 }
 
 int count(const std::string& text, const std::string& what) {
@@ -32,31 +36,29 @@ int count(const std::string& text, const std::string& what) {
   return n;
 }
 
-TEST(PictureDayLine, ReadsTheFieldsAsWrittenAndNoNumberWhereThereIsNone) {
-  struct Case {
-    double values[5];
-    double expected[5];  // NaN: not a number in the line
-  };
+TEST(PictureDayLine, ValuesDrawnWhereTheLineHoldsANumber) {
   const double nan = std::nan("");
-  const Case cases[] = {
-      {{123.316115104, 123.31612, 12.5, -3.2, 7.0}, {123.316115, 123.31612, 12.5, -3.2, 7.0}},
-      {{1.0, 0.0000004, 0.04, -0.04, 9999.94}, {1.0, 0.0, 0.0, 0.0, 9999.9}},
-      // asterisks for what does not fit, NaN as written
+  const DayLineValues cases[][2] = {
+      {{123.316115104, 123.31612, 12.5, -3.2, 7.0}, {123.316115104, 123.31612, 12.5, -3.2, 7.0}},
+      // 9999.94 is written 9999.9, 9999.96 rounds to 10000.0, which does not fit
+      {{1.0, 0.0000004, 9999.94, -0.04, 9999.96}, {1.0, 0.0000004, 9999.94, -0.04, nan}},
       {{1000.0, -5.5, 12345.6, nan, -1000.0}, {nan, -5.5, nan, nan, nan}},
   };
-  for (const Case& c : cases) {
-    const std::string line = day_line(c.values[0], c.values[1], c.values[2], c.values[3], c.values[4]);
-    const DayLineValues read = read_day_line(line);
-    const double got[5] = {read.primary_time, read.secondary_time, read.heading, read.course, read.speed};
+  for (const auto& [values, expected] : cases) {
+    const std::string line = day_line(values);
+    const DayLineValues got = as_written(values, line);
+    const double got_fields[5] = {got.primary_time, got.secondary_time, got.heading, got.course, got.speed};
+    const double expected_fields[5] = {expected.primary_time, expected.secondary_time, expected.heading,
+                                       expected.course, expected.speed};
     for (int i = 0; i < 5; ++i) {
-      if (std::isnan(c.expected[i])) {
-        EXPECT_TRUE(std::isnan(got[i])) << line << " field " << i;
+      if (std::isnan(expected_fields[i])) {
+        EXPECT_TRUE(std::isnan(got_fields[i])) << line << " field " << i;
       } else {
-        EXPECT_DOUBLE_EQ(got[i], c.expected[i]) << line << " field " << i;
+        EXPECT_EQ(got_fields[i], expected_fields[i]) << line << " field " << i;
       }
     }
   }
-  EXPECT_TRUE(std::isnan(read_day_line("200.000446 200.0").secondary_time)) << "a short line";
+  EXPECT_TRUE(std::isnan(as_written(cases[0][0], "200.000446 200.0").heading)) << "a short line";
 }
 
 TEST(PictureColumns, EachColumnKeepsTheSmallestAndLargestOfItsPairs) {
@@ -65,14 +67,14 @@ TEST(PictureColumns, EachColumnKeepsTheSmallestAndLargestOfItsPairs) {
   // to 21.9 and the secondary record 61 s after the primary one.
   for (int k = 0; k < 120; ++k) {
     const double t = 200 + k / 86400.0;
-    picture.add_pair(200, 0, day_line(t, t + 61 / 86400.0, 10 + k * 0.1, 90, k % 2 ? 12.5 : 11.0));
+    add(picture, 200, 0, {t, t + 61 / 86400.0, 10 + k * 0.1, 90, k % 2 ? 12.5 : 11.0});
   }
   // Noon, an unreadable heading, a course over 360.
-  picture.add_pair(200, 12, day_line(200.5, 200.5, 12345.6, 400, 3));
+  add(picture, 200, 12, {200.5, 200.5, 12345.6, 400, 3});
   // Time stamps outside the day, or none: counted, not drawn.
-  picture.add_pair(200, 23, day_line(201.0, 201.0, 1, 1, 1));
-  picture.add_pair(200, 23, day_line(199.99, 199.99, 1, 1, 1));
-  picture.add_pair(200, 23, day_line(1000.0, 1000.0, 1, 1, 1));
+  add(picture, 200, 23, {201.0, 201.0, 1, 1, 1});
+  add(picture, 200, 23, {199.99, 199.99, 1, 1, 1});
+  add(picture, 200, 23, {1000.0, 1000.0, 1, 1, 1});
 
   const DayColumns& columns = *picture.columns(200);
   EXPECT_EQ(columns.pairs, 124);
@@ -81,9 +83,8 @@ TEST(PictureColumns, EachColumnKeepsTheSmallestAndLargestOfItsPairs) {
   EXPECT_FLOAT_EQ(columns.series[kHeading][0].high, 21.9f);
   EXPECT_FLOAT_EQ(columns.series[kSpeed][0].low, 11);
   EXPECT_FLOAT_EQ(columns.series[kSpeed][0].high, 12.5);
-  // Time stamps have 6 decimals: a difference is known to 0.0864 s.
-  EXPECT_NEAR(columns.series[kSkew][0].low, 61, 0.09);
-  EXPECT_NEAR(columns.series[kSkew][0].high, 61, 0.09);
+  EXPECT_NEAR(columns.series[kSkew][0].low, 61, 1e-5);
+  EXPECT_NEAR(columns.series[kSkew][0].high, 61, 1e-5);
   EXPECT_TRUE(columns.series[kHeading][360].empty());
   EXPECT_FLOAT_EQ(columns.series[kCourse][360].high, 400);
   EXPECT_FLOAT_EQ(columns.series[kSkew][360].high, 0);
@@ -123,11 +124,11 @@ TEST(PicturePath, HoursWithoutPairsLeaveAGapAndFollowingHoursDoNot) {
   const auto at = [](int hour, int minute) { return 200 + hour / 24.0 + (minute + 0.5) / 1440.0; };
   for (int hour : {5, 6, 8}) {
     for (int minute = 0; minute < 60; ++minute) {
-      picture.add_pair(200, hour, day_line(at(hour, minute), at(hour, minute), 100, 100, 10));
+      add(picture, 200, hour, {at(hour, minute), at(hour, minute), 100, 100, 10});
     }
   }
   // The next day starts afresh, at hour 9.
-  picture.add_pair(201, 9, day_line(201.4, 201.4, 100, 100, 10));
+  add(picture, 201, 9, {201.4, 201.4, 100, 100, 10});
   const DayColumns& columns = *picture.columns(200);
   const ValueAxis axis = {0, 360, 90};
   const std::string path = series_path(columns, kHeading, axis, 0, 0, 100);
@@ -221,7 +222,7 @@ struct TwoDays {
     day201.hours[4].ended_by = HourEnd::stopped;
     day201.hours[4].stop = stop;
     report.stop = stop;
-    for (int k = 0; k < 3600; ++k) picture.add_pair(200, 0, day_line(200 + k / 86400.0, 200 + k / 86400.0, 1, 2, 3));
+    for (int k = 0; k < 3600; ++k) add(picture, 200, 0, {200 + k / 86400.0, 200 + k / 86400.0, 1, 2, 3});
     std::ostringstream out;
     picture.render(out, report, "/data/<cruise>");
     page = out.str();
@@ -338,8 +339,8 @@ TEST(PicturePage, ThirtyDaysAtOneHertzStayUnderThreeMegabytes) {
         const double t = day + k / 86400.0;
         const double heading = std::fmod(k * 0.37 + 40 * std::sin(k / 500.0) + 360, 360);
         const double skew = (k % 7) * 0.3 + (k > 40000 ? 60 : 0);
-        picture.add_pair(day, hour, day_line(t, t + skew / 86400, heading, std::fmod(heading + 3, 360),
-                                             10 + 3 * std::sin(k / 900.0) + (k % 11) * 0.1));
+        add(picture, day, hour, {t, t + skew / 86400, heading, std::fmod(heading + 3, 360),
+                                             10 + 3 * std::sin(k / 900.0) + (k % 11) * 0.1});
         ++pairs;
       }
     }

@@ -152,12 +152,13 @@ TEST(Allocation, NoHeapAllocationPerRecordPair) {
 TEST(Allocation, NoHeapAllocationPerPairInTheCruisePicture) {
   audit::CruisePicture picture;
   const std::string line = "200.000446 200.000449  270.2  270.0   12.5";
-  std::string later = line;
-  later[4] = '5';  // noon
-  picture.add_pair(200, 0, line);
+  const audit::DayLineValues values = {200.000446, 200.000449, 270.2, 270.0, 12.5};
+  audit::DayLineValues noon = values;
+  noon.primary_time += 0.5;
+  picture.add_pair(200, 0, values, line);
   news = 0;
   counting = true;
-  for (int k = 0; k < 10000; ++k) picture.add_pair(200, k < 5000 ? 0 : 12, k % 2 ? line : later);
+  for (int k = 0; k < 10000; ++k) picture.add_pair(200, k < 5000 ? 0 : 12, k % 2 ? values : noon, line);
   counting = false;
   EXPECT_EQ(news.load(), 0);
   EXPECT_EQ(picture.columns(200)->pairs, 10001);
