@@ -64,4 +64,19 @@ void append_zero_filled(std::string& out, std::int64_t value, int width) {
   out.append(buffer, result.ptr);
 }
 
+void append_day_name(std::string& out, std::int32_t day) {
+  out += "Day ";
+  append_zero_filled(out, day, 3);
+}
+
+void append_day_anchor(std::string& out, std::int32_t day) {
+  out += "day-";
+  append_integer(out, day);
+}
+
+void append_count(std::string& out, const char* before, std::int64_t value) {
+  out += before;
+  append_integer(out, value);
+}
+
 }  // namespace corvane::audit

@@ -20,6 +20,13 @@ void append_fixed(std::string& out, double value, int decimals);
 
 void append_integer(std::string& out, std::int64_t value);
 
+// `before`, then `value`.
+void append_count(std::string& out, const char* before, std::int64_t value);
+
+// "Day 007", and the id of its section, "day-7".
+void append_day_name(std::string& out, std::int32_t day);
+void append_day_anchor(std::string& out, std::int32_t day);
+
 // `value` with leading zeros to `width` digits (hours and days in labels).
 void append_zero_filled(std::string& out, std::int64_t value, int width);
 
