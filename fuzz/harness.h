@@ -1,13 +1,11 @@
 // Shared pieces of the fuzz targets: files served from memory in chosen read
-// sizes, a fatal condition that ends the input instead of the process, and a
+// sizes (the tests' host), a fatal condition that ends the input instead of the process, and a
 // plain model of how lines come out of a file.
 #ifndef CORVANE_FUZZ_HARNESS_H_
 #define CORVANE_FUZZ_HARNESS_H_
 
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,7 +15,9 @@
 
 #include "files/connection.h"
 #include "files/diagnostics.h"
+#include "files/run_end.h"
 #include "files/host.h"
+#include "test_host.h"
 
 namespace corvane::fuzz {
 
@@ -33,115 +33,7 @@ inline int report_fd = 2;
   std::abort();
 }
 
-// Read sizes for one file: each read hands out at most the next size (cycling);
-// an empty plan hands out all that is asked for.
-using ReadPlan = std::vector<std::size_t>;
-
-// A host whose files live in memory. Names resolve against "/fuzz".
-class MemoryHost final : public Host {
- public:
-  struct File {
-    std::string path;
-    std::string bytes;
-    ReadPlan plan;
-    std::size_t next_size = 0;
-    std::size_t offset = 0;
-  };
-
-  // Puts a file in place (replacing one of the same name); returns its index.
-  std::size_t add(const std::string& name, std::string bytes, ReadPlan plan = {}) {
-    std::string path = "/fuzz/" + name;
-    for (std::size_t k = 0; k < files.size(); ++k) {
-      if (files[k].path == path) {
-        files[k] = File{path, std::move(bytes), std::move(plan)};
-        return k;
-      }
-    }
-    files.push_back(File{path, std::move(bytes), std::move(plan)});
-    return files.size() - 1;
-  }
-  const std::string& bytes_of(const std::string& name) const {
-    static const std::string none;
-    for (const File& f : files)
-      if (f.path == "/fuzz/" + name) return f.bytes;
-    return none;
-  }
-
-  // The line buffer may not grow past this many bytes (then the read fails with 22).
-  std::size_t memory_cap = std::size_t{64} << 20;
-
-  int open(const char* path, int flags, unsigned) override {
-    for (std::size_t k = 0; k < files.size(); ++k) {
-      if (files[k].path == path) {
-        files[k].offset = 0;
-        files[k].next_size = 0;
-        return static_cast<int>(k) + kFirstFd;
-      }
-    }
-    if (!(flags & O_CREAT)) return -ENOENT;
-    files.push_back(File{path, {}, {}});
-    return static_cast<int>(files.size() - 1) + kFirstFd;
-  }
-  int close(int) override { return 0; }
-  long read(int fd, char* into, std::size_t count) override {
-    File& f = file(fd);
-    if (!f.plan.empty()) {
-      std::size_t limit = f.plan[f.next_size++ % f.plan.size()];
-      if (count > limit) count = limit;
-    }
-    std::size_t left = f.bytes.size() - f.offset;
-    if (count > left) count = left;
-    std::memcpy(into, f.bytes.data() + f.offset, count);
-    f.offset += count;
-    return static_cast<long>(count);
-  }
-  long write(int fd, const char* from, std::size_t count) override {
-    File& f = file(fd);
-    if (f.bytes.size() < f.offset + count) f.bytes.resize(f.offset + count);
-    std::memcpy(f.bytes.data() + f.offset, from, count);
-    f.offset += count;
-    return static_cast<long>(count);
-  }
-  int cut_here(int fd) override {
-    File& f = file(fd);
-    f.bytes.resize(f.offset);
-    return 0;
-  }
-  int identify(int fd, FileIdentity* identity) override {
-    *identity = {1, static_cast<std::uint64_t>(fd), true};
-    return 0;
-  }
-  int identify_path(const char* path, FileIdentity* identity) override {
-    for (std::size_t k = 0; k < files.size(); ++k) {
-      if (files[k].path == path) {
-        *identity = {1, static_cast<std::uint64_t>(k) + kFirstFd, true};
-        return 0;
-      }
-    }
-    return ENOENT;
-  }
-  int lock(int, bool) override { return 0; }
-  bool current_directory(char* into, std::size_t size) override {
-    if (size < 6) return false;
-    std::memcpy(into, "/fuzz", 6);
-    return true;
-  }
-  void* resize(void* block, std::size_t size) override {
-    if (size > memory_cap) return nullptr;
-    return std::realloc(block, size);
-  }
-  void release(void* block) override { std::free(block); }
-
-  std::vector<File> files;
-
- private:
-  static constexpr int kFirstFd = 100;
-  File& file(int fd) {
-    std::size_t k = static_cast<std::size_t>(fd - kFirstFd);
-    if (fd < kFirstFd || k >= files.size()) finding("host call on an unknown descriptor", std::to_string(fd));
-    return files[k];
-  }
-};
+using ReadPlan = TestHost::ReadPlan;
 
 // A severe condition, thrown by the fatal hook instead of ending the process.
 struct FatalEnd {
@@ -170,9 +62,10 @@ int run_input(std::initializer_list<int> expected, Body body) {
 }
 
 // Installs the memory host and the fatal hook for the life of the fuzzer.
-inline MemoryHost& memory_host() {
-  static MemoryHost* host = [] {
-    auto* h = new MemoryHost;
+inline TestHost& memory_host() {
+  static TestHost* host = [] {
+    // Files in memory, names resolved against "/fuzz".
+    auto* h = new TestHost(TestHost::in_memory, "/fuzz");
     set_host(h);
     set_fatal_hook(throw_fatal);
     return h;

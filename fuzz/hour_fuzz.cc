@@ -14,7 +14,7 @@ using namespace corvane::fuzz;
 
 namespace {
 
-constexpr std::size_t kPairLimit = 4000;
+constexpr std::size_t kPairs = kPairLimit;
 constexpr std::size_t kDayLine = 44;
 
 // Opens the three files of an hour; the hourly opens must succeed.
@@ -39,14 +39,14 @@ long data_lines(const std::string& bytes, const ReadPlan& plan) {
   std::string line;
   if (!model.next(&line)) return -1;
   long count = 0;
-  while (static_cast<std::size_t>(count) <= kPairLimit && model.next(&line)) ++count;
+  while (static_cast<std::size_t>(count) <= kPairs && model.next(&line)) ++count;
   return count;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  MemoryHost& host = memory_host();
+  TestHost& host = memory_host();
   PairingState state = primed_state();
 
   FuzzedDataProvider provider(data, size);
@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::string& day_file = host.bytes_of("day.dat");
   std::size_t pairs = headers ? std::min<std::size_t>({static_cast<std::size_t>(primary_lines),
-                                                       static_cast<std::size_t>(secondary_lines), kPairLimit})
+                                                       static_cast<std::size_t>(secondary_lines), kPairs})
                               : 0;
   if (day_file == old_day) {
     // No line written: the old content stays whole.

@@ -11,7 +11,7 @@ using namespace corvane;
 using namespace corvane::fuzz;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  MemoryHost& host = memory_host();
+  TestHost& host = memory_host();
   FuzzedDataProvider provider(data, size);
   std::size_t field_length = provider.ConsumeIntegralInRange<std::size_t>(1, 300);
   std::uint32_t whole_lines = provider.ConsumeIntegral<std::uint32_t>();  // bit k: line k read whole

@@ -12,7 +12,7 @@ using namespace corvane;
 using namespace corvane::fuzz;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  MemoryHost& host = memory_host();
+  TestHost& host = memory_host();
   FuzzedDataProvider provider(data, size);
   ReadPlan plan = consume_plan(provider, 300);
   std::string bytes = provider.ConsumeRemainingBytesAsString();

@@ -220,4 +220,6 @@ RunResult run_corvane(const std::string& directory, const RunOptions& options) {
 
 RunResult run_in_child(const std::function<void()>& body) { return collect(spawn(body)); }
 
+void end_child(int status) { _exit(status); }
+
 }  // namespace corvane::testing

@@ -34,6 +34,9 @@ RunResult run_corvane(const std::string& directory, const RunOptions& options = 
 // fatal condition does) and collects its exit status and output bytes.
 RunResult run_in_child(const std::function<void()>& body);
 
+// Ends a child of run_in_child at once with `status`.
+[[noreturn]] void end_child(int status);
+
 // The diagnostic line of a severe condition: "kestrel: severe (N): text" CR LF.
 std::string severe(int number, const std::string& text);
 

@@ -57,7 +57,7 @@ class Collector final : public RunObserver {
       report_.warnings.push_back({"day_file_refused", format("day %d: the day file %s cannot be opened: %s (%d)", day,
                                                              day_->day_file.c_str(),
                                                              condition_text(condition).c_str(), condition)});
-    check_.begin(day_->day_file);
+    check_.begin(day_->day_file, condition == 0);
     hourly_files_today_ = false;
     hour_ = HourReport{};
   }
@@ -244,6 +244,8 @@ void warn_about_settings(Report& report, const RunSettings& s) {
 }  // namespace
 
 Report audit_current_directory(const Options& options) {
+  // Every open only looks: read only, nothing created, no lock taken.
+  open_for_inspection_only();
   Report report;
   report.max_skew_s = options.max_skew_s;
   const int refused = open_connection(kSettingsConnection, kSettingsFileName, OpenStatus::old, Recovery::returned);
@@ -285,7 +287,8 @@ Report audit_current_directory(const Options& options) {
   Collector collector(report, settings, options);
   PairingState state = {};
   walk_days(settings, state, &collector);
-  close_all();
+  close_connection(kPrimaryConnection);  // a missing secondary file leaves it connected
+
   add_up(report);
   return report;
 }

@@ -15,8 +15,9 @@ struct Options {
   CruisePicture* picture = nullptr;  // when set, given every day line of the pass
 };
 
-// Audits the run directory that is the current directory. Creates no file
-// and writes nothing. Failures of the hourly files themselves that corvane
+// Audits the run directory that is the current directory. Creates no file,
+// writes nothing and holds no lock: from the first call on, every open of the
+// process only looks. Failures of the hourly files themselves that corvane
 // has no condition for (a read error, a line too long for memory) end the
 // process as they end corvane.
 Report audit_current_directory(const Options& options);

@@ -263,15 +263,15 @@ TEST_F(FaultyCruise, TextReportNamesDayHourFileAndLineMostSeriousFirst) {
       "  day 100 hour 05: skipped: the primary file <dir>/p0410005.p01: file not found (29)",
       "  day 101 hour 05: skipped: the primary file <dir>/p0410105.p01: file not found (29)",
       "  day 102 hour 05: skipped: the primary file <dir>/p0410205.p01: file not found (29)",
-      "  day 100 hour 02: 3 primary and 0 secondary records unpaired, from line 9 (<dir>/p0410002.p01, "
+      "  day 100 hour 02: records left unpaired: 3 primary, 0 secondary, from line 9 (<dir>/p0410002.p01, "
       "<dir>/s0410002.p02)",
-      "  day 101 hour 00: the 4000-pair limit drops 3 primary and 3 secondary records (<dir>/p0410100.p01, "
+      "  day 101 hour 00: the 4000-pair limit leaves records unpaired: 3 primary, 3 secondary (<dir>/p0410100.p01, "
       "<dir>/s0410100.p02)",
-      "  day 100 hour 02: 4 pairs more than 1 s apart, the first pair 4 (<dir>/p0410002.p01 line 5, "
+      "  day 100 hour 02: pairs more than 1 s apart: 4, the first pair 4 (<dir>/p0410002.p01 line 5, "
       "<dir>/s0410002.p02 line 5: 60.200 s)",
-      "  day 100 hour 03: 2 fields read between comma columns of an earlier record (<dir>/p0410003.p01, "
+      "  day 100 hour 03: fields read between comma columns of an earlier record: 2 (<dir>/p0410003.p01, "
       "<dir>/s0410003.p02)",
-      "  day 100 hour 04: 1 fields written as asterisks, 0 as NaN",
+      "  day 100 hour 04: fields written as asterisks: 1, as NaN: 0",
   };
   EXPECT_EQ(lines, expected);
 }
@@ -356,6 +356,19 @@ TEST(AuditSettings, BytesThatAreNotUtf8AreEscapedInTheJson) {
   const Json report = audit_json(dir.path(), 1);  // parses only if valid
   EXPECT_EQ(report["settings"]["primary_prefix"], "d\\xFF\xc3\xa9/p");
   EXPECT_EQ(report["days"][0]["hours"][0]["file"], dir.file("d\\xFF\xc3\xa9/p0400100.p01"));
+}
+
+TEST(AuditHours, FileHeldByAnotherProgramIsSkippedAsInUse) {
+  Cruise cruise(7, 7);
+  cruise.aligned(7, 0, 3);
+  const int held = testing::hold_write_lock(cruise.path(Cruise::name(7, 0, 's')));
+  ASSERT_GE(held, 0);
+  const Json report = audit_json(cruise.dir().path(), 1);
+  const Json& hour = report["days"][0]["hours"][0];
+  EXPECT_EQ(hour["state"], "skipped");
+  EXPECT_EQ(hour["skipped_stream"], "secondary");
+  EXPECT_EQ(hour["condition"], 30);
+  close(held);
 }
 
 TEST(AuditUsage, BadUsageOrDirectoryEndsWithTwo) {

@@ -11,9 +11,9 @@ void DayFileCheck::close() {
   file_ = nullptr;
 }
 
-void DayFileCheck::begin(const std::string& path) {
+void DayFileCheck::begin(const std::string& path, bool opened) {
   close();
-  file_ = std::fopen(path.c_str(), "rb");
+  file_ = opened ? std::fopen(path.c_str(), "rb") : nullptr;
   expected_ = 0;
   differs_at_ = 0;
   ended_ = false;

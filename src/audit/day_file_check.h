@@ -19,8 +19,9 @@ class DayFileCheck {
   DayFileCheck& operator=(const DayFileCheck&) = delete;
   ~DayFileCheck();
 
-  // Starts on the file at `path`; a file that cannot be read counts as missing.
-  void begin(const std::string& path);
+  // Starts on the file at `path`, or on none when `opened` is false (the run's
+  // open refused it); a file that cannot be read counts as missing.
+  void begin(const std::string& path, bool opened);
   // The next line the run would write, CR LF included.
   void expect(std::string_view line);
   // The state of the file against every line expected since begin().

@@ -98,26 +98,26 @@ std::vector<Finding> ranked_findings(const Report& report) {
         continue;
       }
       if (hour.ended_by == HourEnd::pair_limit && (hour.unpaired_primary > 0 || hour.unpaired_secondary > 0))
-        add(6, at + format("the %d-pair limit drops %lld primary and %lld secondary records (%s, %s)",
+        add(6, at + format("the %d-pair limit leaves records unpaired: %lld primary, %lld secondary (%s, %s)",
                            kPairLimit, static_cast<long long>(hour.unpaired_primary),
                            static_cast<long long>(hour.unpaired_secondary), hour.primary_file.c_str(),
                            hour.secondary_file.c_str()));
       else if (hour.unpaired_primary > 0 || hour.unpaired_secondary > 0)
-        add(6, at + format("%lld primary and %lld secondary records unpaired, from line %d (%s, %s)",
+        add(6, at + format("records left unpaired: %lld primary, %lld secondary, from line %d (%s, %s)",
                            static_cast<long long>(hour.unpaired_primary),
                            static_cast<long long>(hour.unpaired_secondary), hour.pairs + 2,
                            hour.primary_file.c_str(), hour.secondary_file.c_str()));
       if (hour.first_misaligned)
-        add(7, at + format("%d pairs more than %g s apart, the first pair %d (%s line %d, %s line %d: %.3f s)",
-                           hour.misaligned_pairs, report.max_skew_s, hour.first_misaligned->pair,
+        add(7, at + format("pairs more than %g s apart: %d, the first pair %d (%s line %d, %s line %d: %.3f s)",
+                           report.max_skew_s, hour.misaligned_pairs, hour.first_misaligned->pair,
                            hour.primary_file.c_str(), hour.first_misaligned->primary_line,
                            hour.secondary_file.c_str(), hour.first_misaligned->secondary_line,
                            hour.first_misaligned->skew_s));
       if (hour.stale_comma_fields > 0)
-        add(8, at + format("%d fields read between comma columns of an earlier record (%s, %s)",
+        add(8, at + format("fields read between comma columns of an earlier record: %d (%s, %s)",
                            hour.stale_comma_fields, hour.primary_file.c_str(), hour.secondary_file.c_str()));
       if (hour.asterisk_fields > 0 || hour.nan_fields > 0)
-        add(9, at + format("%d fields written as asterisks, %d as NaN", hour.asterisk_fields, hour.nan_fields));
+        add(9, at + format("fields written as asterisks: %d, as NaN: %d", hour.asterisk_fields, hour.nan_fields));
     }
   }
   std::stable_sort(ranked.begin(), ranked.end(), [](const Finding& a, const Finding& b) { return a.rank < b.rank; });

@@ -11,7 +11,7 @@
 
 #include "audit/picture.h"
 #include "combine/hour.h"
-#include "fake_host.h"
+#include "test_host.h"
 #include "files/connection.h"
 #include "run_corvane.h"
 #include "temp_dir.h"
@@ -46,12 +46,13 @@ using testing::run_in_child;
 using testing::TempDir;
 
 // The real host, with its heap requests (line buffers, wide fields) counted.
-class CountingHost : public FakeHost {
+class CountingHost : public TestHost {
  public:
+  CountingHost() : TestHost(TestHost::pass_through) {}
   long resizes = 0;
   void* resize(void* block, std::size_t size) override {
     ++resizes;
-    return FakeHost::resize(block, size);
+    return TestHost::resize(block, size);
   }
 };
 
@@ -130,7 +131,7 @@ TEST(Allocation, NoHeapAllocationPerRecordPair) {
     close_connection(kDayConnection);
     std::fputs(report.c_str(), stdout);
     std::fflush(stdout);
-    _exit(0);
+    testing::end_child(0);
   });
   ASSERT_EQ(result.exit_status, 0) << result.err;
 

@@ -1,5 +1,5 @@
-// Pairing end to end: the real binary on small hourly files.
-#include <fcntl.h>
+// Pairing: in this process on files in memory, and end to end with the real
+// binary on small hourly files.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,9 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "combine/hour.h"
 #include "combine/time_stamp.h"
+#include "files/connection.h"
+#include "files/run_end.h"
 #include "run_corvane.h"
 #include "temp_dir.h"
+#include "test_host.h"
 
 namespace corvane {
 namespace {
@@ -108,13 +112,50 @@ TEST(Pairing, DayOneAtMidnightIsOnePointZero) {
   EXPECT_EQ(cruise.day_file(1), "  1.000000   1.000000    0.0    0.0    0.0\r\n");
 }
 
+// A severe condition, thrown instead of ending the process.
+struct Severe {
+  int condition;
+};
+
+// One hour of day 123 combined in this process, on files in memory: the day
+// file's bytes, and how the hour ended in `result`.
+std::string combine_in_memory(const std::vector<std::string>& p, const std::vector<std::string>& s,
+                              HourResult* result) {
+  auto bytes = [](const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    return text;
+  };
+  TestHost memory;
+  memory.add("p.p01", bytes(p));
+  memory.add("s.p02", bytes(s));
+  ScopedHost scoped(&memory);
+  set_fatal_hook([](int condition) { throw Severe{condition}; });
+  int condition = 0;
+  try {
+    open_connection(kDayConnection, "ship04123.dat", OpenStatus::unknown, Recovery::none);
+    open_connection(kPrimaryConnection, "p.p01", OpenStatus::old, Recovery::none);
+    open_connection(kSecondaryConnection, "s.p02", OpenStatus::old, Recovery::none);
+    PairingState state = {};
+    *result = process_hour(state, 123, nullptr);
+  } catch (const Severe& severe) {
+    condition = severe.condition;
+  }
+  set_fatal_hook(nullptr);
+  for (int number : {kPrimaryConnection, kSecondaryConnection, kDayConnection}) close_connection(number);
+  EXPECT_EQ(condition, 0);
+  return memory.bytes_of("ship04123.dat");
+}
+
 TEST(Pairing, TheShorterFileEndsTheHour) {
   struct Case {
     int primaries, secondaries, lines;
+    HourEnd end;
   };
-  const Case cases[] = {{10, 7, 7}, {7, 10, 7}, {0, 3, 0}, {3, 0, 0}, {0, 0, 0}, {5000, 5000, 4000}};
+  const Case cases[] = {{10, 7, 7, HourEnd::secondary_end}, {7, 10, 7, HourEnd::primary_end},
+                        {0, 3, 0, HourEnd::primary_end},    {3, 0, 0, HourEnd::secondary_end},
+                        {0, 0, 0, HourEnd::primary_end},    {5000, 5000, 4000, HourEnd::pair_limit}};
   for (const Case& c : cases) {
-    Cruise cruise;
     std::vector<std::string> p = {kHeader0000}, s = {kHeader0000};
     for (int k = 0; k < c.primaries; ++k) p.push_back(primary(k % 60, k, std::to_string(k % 1000), "1"));
     for (int k = 0; k < c.secondaries; ++k) s.push_back(secondary(k % 60, k, "2"));
@@ -122,13 +163,11 @@ TEST(Pairing, TheShorterFileEndsTheHour) {
     // first record past the pairs in the longer file, behind the pair limit in both.
     if (c.primaries > c.lines + 1 || c.primaries > 4000) p.push_back("xx");
     if (c.secondaries > c.lines) s.push_back("xx");
-    cruise.hour(123, 0, "p", p);
-    cruise.hour(123, 0, "s", s);
-    RunResult result = cruise.run();
-    EXPECT_EQ(result.err, "") << c.primaries << "/" << c.secondaries;
-    EXPECT_EQ(result.exit_status, 0);
-    auto lines = lines_of(cruise.day_file());
+    HourResult result = {};
+    auto lines = lines_of(combine_in_memory(p, s, &result));
     ASSERT_EQ(lines.size(), static_cast<std::size_t>(c.lines)) << c.primaries << "/" << c.secondaries;
+    EXPECT_EQ(result.ended_by, c.end) << c.primaries << "/" << c.secondaries;
+    EXPECT_EQ(result.pairs, c.lines) << c.primaries << "/" << c.secondaries;
     if (c.lines > 0) {
       // The last line pairs the last records read: its field 8 is record n's.
       char expected[16];

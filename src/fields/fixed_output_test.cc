@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "fake_host.h"
+#include "test_host.h"
 
 namespace corvane {
 namespace {
@@ -228,7 +228,7 @@ TEST(FixedOutput, WideFieldsKeepThirtySevenSignificantDigits) {
 TEST(FixedOutputDeathTest, WideFieldWithoutMemoryEndsTheRun) {
   EXPECT_EXIT(
       {
-        FakeHost fake;
+        TestHost fake(TestHost::pass_through);
         fake.fail_resize = true;
         ScopedHost scoped(&fake);
         format(1.0, 100, 2);

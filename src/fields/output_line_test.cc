@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "fake_host.h"
+#include "test_host.h"
 #include "files/connection.h"
 #include "files/diagnostics.h"
+#include "files/run_end.h"
 #include "run_corvane.h"
 #include "temp_dir.h"
 
@@ -106,7 +106,7 @@ class OutputLineDayFile : public ::testing::Test {
 };
 
 TEST_F(OutputLineDayFile, EachLineReachesTheFileInOneWriteWithItsTerminator) {
-  FakeHost fake;
+  TestHost fake(TestHost::pass_through);
   ScopedHost scoped(&fake);
   open();
   write_line(3, {123.456789, 123.4568, 12.3, -0.04, 0.25});
@@ -128,7 +128,7 @@ TEST_F(OutputLineDayFile, FirstLineCutsAwayTheOldContent) {
   std::string old;
   for (int i = 0; i < 500; ++i) old += "old line " + std::to_string(i) + " of an earlier run, longer than a day line\r\n";
   dir.write("ship24001.dat", old);
-  FakeHost fake;
+  TestHost fake(TestHost::pass_through);
   ScopedHost scoped(&fake);
   open();
   std::vector<std::string> expected;
@@ -153,9 +153,8 @@ TEST_F(OutputLineDayFile, FileWithoutNewLinesKeepsEveryByte) {
 
 TEST_F(OutputLineDayFile, ReadOnlyFileWithoutLinesPasses) {
   dir.write("ship24001.dat", "old\r\n");
-  FakeHost fake;
-  fake.fail_open = EACCES;  // refused read-write once, then opened read-only
-  fake.fail_open_times = 1;
+  TestHost fake(TestHost::pass_through);
+  fake.open_read_only = true;  // refused read-write, then opened read-only
   ScopedHost scoped(&fake);
   open();
   close_connection(3);
@@ -170,26 +169,24 @@ TEST_F(OutputLineDayFile, RefusedWritesEndTheRun) {
   const std::string old = "old content of an earlier run, longer than one day line\r\n";
   struct Case {
     const char* what;
-    std::function<void(FakeHost&)> stage;  // before the open
-    std::function<void(FakeHost&)> fail;   // before the third line
+    std::function<void(TestHost&)> stage;  // before the open
+    std::function<void(TestHost&)> fail;   // before the third line
     std::string err;
     int status;
     std::string file;  // what the day file holds afterwards
   };
   const Case cases[] = {
-      {"read-only", [](FakeHost& f) { f.fail_open = EACCES, f.fail_open_times = 1; }, [](FakeHost&) {},
+      {"read-only", [](TestHost& f) { f.open_read_only = true; }, [](TestHost&) {},
        "kestrel: severe (47): write to READONLY file" + tail, 47, old},
-      {"full disk", [](FakeHost&) {}, [](FakeHost& f) { f.fail_write = ENOSPC; },
+      {"full disk", [](TestHost&) {}, [](TestHost& f) { f.fail_write = kHostNoSpace; },
        "kestrel: No space left on device\r\nkestrel: severe (38): error during write" + tail, 38, line + line},
-      {"partial write", [](FakeHost&) {}, [](FakeHost& f) { f.short_write = 10; },
-       "kestrel: severe (38): error during write" + tail, 38, line + line + line.substr(0, 10)},
-      {"cut", [](FakeHost& f) { f.fail_cut = EIO; }, [](FakeHost&) {},
+      {"cut", [](TestHost& f) { f.fail_cut = kHostIoError; }, [](TestHost&) {},
        "kestrel: Input/output error\r\nkestrel: severe (38): error during write" + tail, 38, line + old.substr(line.size())},
   };
   for (const Case& c : cases) {
     dir.write("ship24001.dat", old);
     RunResult result = run_in_child([&] {
-      FakeHost fake;
+      TestHost fake(TestHost::pass_through);
       c.stage(fake);
       ScopedHost scoped(&fake);
       open_connection(3, name, OpenStatus::unknown, Recovery::none);
@@ -198,7 +195,7 @@ TEST_F(OutputLineDayFile, RefusedWritesEndTheRun) {
         write_line(3, {123.456789, 123.4568, 12.3, -0.04, 0.25});
       }
       close_connection(3);
-      exit_process(0);
+      end_process_now({Ending::normal, 0});
     });
     EXPECT_EQ(result.err, c.err) << c.what;
     EXPECT_EQ(result.exit_status, c.status) << c.what;

@@ -6,12 +6,9 @@
 #include <cstddef>
 #include <string_view>
 
-namespace corvane {
+#include "files/host.h"
 
-enum class OpenStatus {
-  unknown,  // open an existing file unchanged, or create it empty
-  old,      // the file must exist
-};
+namespace corvane {
 
 enum class Recovery { none, returned };
 
@@ -23,20 +20,12 @@ int open_connection(int number, std::string_view name, OpenStatus status, Recove
 // without regard to case and after trailing blanks are removed.
 int open_connection(int number, std::string_view name, std::string_view status_word, Recovery recovery);
 
+// From now on every open only looks: read only, nothing created, nothing held
+// (OpenIntent::inspect). For a program that reports on files without changing them.
+void open_for_inspection_only();
+
 // Closes a connection; a number that is not connected is left alone. A failure ends the run.
 void close_connection(int number);
-
-// Closes every connection still connected and not in use by another thread.
-void close_all();
-
-// The same at the end of the process: each connection stays held afterwards,
-// so no other thread can start an operation on it.
-void close_all_for_exit();
-
-// Call before a second thread is started: lets the line-by-line guards of the
-// connections rest on a process-wide barrier that the thread ending the run
-// raises, where the system has one.
-void prepare_for_second_thread();
 
 enum class ReadResult { line, end_of_file };
 
@@ -53,9 +42,9 @@ std::string_view read_whole_line(int number);
 // of file is returned only with Recovery::returned.
 ReadResult read_whole_line(int number, std::string_view* line, Recovery recovery);
 
-// Writes one finished output line (terminator included) in a single host
-// write, then makes the first-write cut when one is pending. A read-only
-// connection ends the run with condition 47, a failed write or cut with 38.
+// Writes one finished output line (terminator included), then makes the
+// first-write cut when one is pending. A read-only connection ends the run
+// with condition 47, a refused write or cut with 38.
 void write_record(int number, const char* bytes, std::size_t count);
 
 // The resolved name of a connection ("" when it has never been opened).

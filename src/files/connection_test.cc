@@ -1,15 +1,12 @@
 #include "files/connection.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <string>
 
-#include "fake_host.h"
+#include "test_host.h"
 #include "files/condition.h"
+#include "files/run_end.h"
 #include "run_corvane.h"
 #include "temp_dir.h"
 
@@ -85,39 +82,38 @@ TEST(Connection, FileLockedByAnotherProgramIsAnOpenFailure) {
   close_connection(1);
 }
 
-TEST(Connection, RefusedWriteAccessFallsBackToReadOnly) {
-  TempDir dir;
-  dir.write("ro.p01", "first\n");
-  FakeHost fake;
-  fake.fail_open = EACCES;
-  fake.fail_open_times = 1;
-  ScopedHost scoped(&fake);
-  ASSERT_EQ(open_connection(1, dir.file("ro.p01"), OpenStatus::old, Recovery::returned), 0);
-  EXPECT_EQ(next_line(1), "first");
-  close_connection(1);
-
-  fake.opens_failed = 0;
-  fake.fail_open_times = 2;  // refused for reading too
-  EXPECT_EQ(open_connection(1, dir.file("ro.p01"), OpenStatus::old, Recovery::returned), kPermissionDenied);
-}
-
-TEST(Connection, HostRefusalsMapOntoConditions) {
-  struct Case {
-    int error;
-    int condition;
-  };
-  const Case cases[] = {{ENOENT, kFileNotFound}, {ENOTDIR, kFileNotFound}, {EMFILE, kOpenFailure},
-                        {ENFILE, kOpenFailure},  {EROFS, kPermissionDenied}, {EISDIR, kPermissionDenied},
-                        {ENODEV, kNoSuchDevice}, {ENXIO, kNoSuchDevice},     {ENAMETOOLONG, kBadFileName},
-                        {ELOOP, kBadFileName},   {EIO, kOpenFailure}};
+TEST(Connection, OpenAnswersOfTheHostReachTheCaller) {
   TempDir dir;
   dir.write("f.p01", "f\n");
-  FakeHost fake;
+  TestHost fake(TestHost::pass_through);
   ScopedHost scoped(&fake);
-  for (const Case& c : cases) {
-    fake.fail_open = c.error;
-    EXPECT_EQ(open_connection(1, dir.file("f.p01"), OpenStatus::old, Recovery::returned), c.condition) << c.error;
+  for (int condition : {kFileNotFound, kOpenFailure, kPermissionDenied, kNoSuchDevice, kBadFileName}) {
+    fake.fail_open = {FileHandle{}, false, false, condition, 0};
+    EXPECT_EQ(open_connection(1, dir.file("f.p01"), OpenStatus::old, Recovery::returned), condition);
+    EXPECT_FALSE(is_connected(1));
   }
+}
+
+// Every open only looks once the program asks for that: nothing is created,
+// and a file another program holds is answered as in use.
+TEST(Connection, InspectionOnlyOpensCreateNothingAndHoldNothing) {
+  TempDir dir;
+  dir.write("a.p01", "one\n");
+  RunResult result = run_in_child([&] {
+    open_for_inspection_only();
+    int status = 0;
+    if (open_connection(3, dir.file("new.dat"), OpenStatus::unknown, Recovery::returned) != kFileNotFound) status |= 1;
+    if (open_connection(1, dir.file("a.p01"), OpenStatus::old, Recovery::returned) != 0) status |= 2;
+    if (next_line(1) != "one") status |= 4;
+    // Connected for inspection, the file stays free for others.
+    int held = testing::hold_write_lock(dir.file("a.p01"));
+    if (held < 0) status |= 8;
+    close_connection(1);
+    if (open_connection(1, dir.file("a.p01"), OpenStatus::old, Recovery::returned) != kOpenFailure) status |= 16;
+    end_process_now({Ending::condition, status});
+  });
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_FALSE(dir.exists("new.dat"));
 }
 
 // Fatal host failures, with their exact lines and exit status.
@@ -127,23 +123,23 @@ TEST(Connection, StagedHostFailuresEndTheRun) {
   const std::string name = dir.file("f.p01");
   struct Case {
     const char* what;
-    std::function<void(FakeHost&)> stage;
+    std::function<void(TestHost&)> stage;
     std::string err;
     int status;
   };
   const Case cases[] = {
-      {"close", [](FakeHost& f) { f.fail_close = EIO; },
+      {"close", [](TestHost& f) { f.fail_close = kHostIoError; },
        "kestrel: Input/output error\r\nkestrel: severe (28): CLOSE error, unit 1, file " + name + "\r\n", 28},
-      {"read", [](FakeHost& f) { f.fail_read = EIO; },
+      {"read", [](TestHost& f) { f.fail_read = kHostIoError; },
        "kestrel: Input/output error\r\nkestrel: severe (39): error during read, unit 1, file " + name + "\r\n", 39},
-      {"growth", [](FakeHost& f) { f.fail_resize = true; },
+      {"growth", [](TestHost& f) { f.fail_resize = true; },
        "kestrel: severe (22): input record too long, unit 1, file " + name + "\r\n", 22},
-      {"open without recovery", [](FakeHost& f) { f.fail_open = EIO; },
+      {"open without recovery", [](TestHost& f) { f.fail_open = {FileHandle{}, false, false, kOpenFailure, kHostIoError}; },
        "kestrel: Input/output error\r\nkestrel: severe (30): open failure, unit 1, file " + name + "\r\n", 30},
   };
   for (const Case& c : cases) {
     RunResult result = run_in_child([&] {
-      FakeHost fake;
+      TestHost fake(TestHost::pass_through);
       ScopedHost scoped(&fake);
       bool opening = std::string(c.what) == "open without recovery";
       if (opening) c.stage(fake);

@@ -1,12 +1,10 @@
 #include "files/diagnostics.h"
 
-#include <unistd.h>
-
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 
-#include "files/connection.h"
+#include "files/host.h"
+#include "files/run_end.h"
 #include "files/connection_numbers.h"
 
 namespace corvane {
@@ -14,17 +12,7 @@ namespace {
 
 constexpr std::size_t kLineRoom = 1024;
 
-void write_stderr(const char* text, std::size_t length) {
-  while (length > 0) {
-    ssize_t put = ::write(STDERR_FILENO, text, length);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    text += put;
-    length -= static_cast<std::size_t>(put);
-  }
-}
+void write_stderr(const char* text, std::size_t length) { host().write_standard_error(text, length); }
 
 const char* severity_word(Severity severity) {
   switch (severity) {
@@ -46,26 +34,22 @@ void write_diagnostic(Condition condition, const char* filled) {
   write_stderr(line, size);
 }
 
-std::atomic<bool> closing_started{false};
-// Set in the thread that runs the end; a second call there does nothing.
-thread_local bool closing_here = false;
-FatalHook fatal_hook = nullptr;
-
-[[noreturn]] void end_after(Condition condition) {
-  if (fatal_hook) fatal_hook(static_cast<int>(condition_value(condition) & 0xFFFFu));
-  close_at_exit();
-  exit_process(static_cast<int>(condition_value(condition) & 0xFFu));
-}
-
 }  // namespace
 
-void show_host_line(int error_code) {
+void show_host_line(std::uint32_t code) {
   char line[kLineRoom];
-  const char* text = std::strerror(error_code);
-  int length = std::snprintf(line, sizeof line, "kestrel: %s\r\n", text);
-  if (length < 0) return;
-  std::size_t size = static_cast<std::size_t>(length) < sizeof line ? static_cast<std::size_t>(length)
-                                                                      : sizeof line - 1;
+  std::memcpy(line, "kestrel: ", 9);
+  std::size_t size = 9 + host().error_text(code, line + 9, sizeof line - 11);
+  if (size == 9) {
+    int length = std::snprintf(line + 9, sizeof line - 11, "FormatMessage failed for sysmem message number %i",
+                               static_cast<int>(code));
+    if (length > 0) size += static_cast<std::size_t>(length) < sizeof line - 11 ? static_cast<std::size_t>(length)
+                                                                                : sizeof line - 12;
+  }
+  if (line[size - 1] != '\n') {
+    line[size++] = '\r';
+    line[size++] = '\n';
+  }
   write_stderr(line, size);
 }
 
@@ -89,12 +73,12 @@ void show_diagnostic(Condition condition, int unit, std::string_view file) {
   }
   complete[used] = '\0';
   write_diagnostic(condition, complete);
-  if (severity_of(condition) == Severity::severe) end_after(condition);
+  if (severity_of(condition) == Severity::severe) end_after_condition(condition);
 }
 
 void show_diagnostic(Condition condition) {
   write_diagnostic(condition, catalogue_text(condition));
-  if (severity_of(condition) == Severity::severe) end_after(condition);
+  if (severity_of(condition) == Severity::severe) end_after_condition(condition);
 }
 
 void show_event_diagnostic(const char* event) {
@@ -103,33 +87,12 @@ void show_event_diagnostic(const char* event) {
   write_diagnostic(kControlEvent, filled);
 }
 
-void fatal(Condition condition, int unit, std::string_view file, int error_code) {
-  if (error_code != 0) show_host_line(error_code);
+void fatal(Condition condition, int unit, std::string_view file, std::uint32_t host_error) {
+  if (host_error != 0) show_host_line(host_error);
   show_diagnostic(condition, unit, file);
-  end_after(condition);  // not reached: every condition passed here is severe
+  end_after_condition(condition);  // not reached: every condition passed here is severe
 }
 
 void fail_internal_read() { fatal(kConversionError, kInternalReadConnection, kInternalReadName); }
-
-void close_at_exit() {
-  if (closing_started.exchange(true)) {
-    // Another thread is ending the run and ends the process with its own
-    // status; this one must not end it with another.
-    if (!closing_here)
-      for (;;) ::pause();
-    return;
-  }
-  closing_here = true;
-  close_all_for_exit();
-}
-
-void end_run() {
-  close_at_exit();
-  exit_process(0);
-}
-
-void exit_process(int status) { ::_exit(status); }
-
-void set_fatal_hook(FatalHook hook) { fatal_hook = hook; }
 
 }  // namespace corvane

@@ -1,18 +1,22 @@
-// Interrupts that end a run: SIGINT (control-C), SIGQUIT (control-BREAK) and
-// SIGHUP (the console going away).
+// The per-platform pieces besides the host's calls: watching for interrupts
+// and the process-wide barrier the connection guards rest on.
+// posix_interrupts.cc, win32_interrupts.cc.
 #ifndef CORVANE_FILES_INTERRUPTS_H_
 #define CORVANE_FILES_INTERRUPTS_H_
 
 namespace corvane {
 
-// Blocks the three signals in the calling thread (and every thread it starts
-// later) and starts a thread that waits for them. On one it prints the
-// condition 200 line, closes what is not in use and ends the process with
-// 128 + the signal number. Call once, first thing in main.
+// Starts watching for the interrupts that end a run (POSIX: SIGINT stands for
+// control-C, SIGQUIT for control-BREAK, SIGHUP for window-CLOSE); on one,
+// end_by_event runs on the watching thread. Call once, first thing in main.
 void watch_interrupts();
 
-// The text of an interrupt's event, such as "control-C"; nullptr for others.
-const char* interrupt_event(int signal_number);
+// Before a second thread starts: whether raise_process_barrier can work.
+bool enable_process_barrier();
+
+// Makes every thread of the process pass a full memory barrier; false when
+// the system cannot.
+bool raise_process_barrier();
 
 }  // namespace corvane
 

@@ -1,29 +1,49 @@
+#include "files/line_buffer.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "fake_host.h"
-#include "files/connection.h"
-#include "temp_dir.h"
-
 namespace corvane {
 namespace {
 
-using testing::TempDir;
+// Bytes in memory, handed out at most `limit` at a time when that is nonzero.
+class Bytes final : public ByteSource {
+ public:
+  Bytes(const std::string& bytes, std::size_t limit) : bytes_(bytes), limit_(limit) {}
+  long read(char* into, std::size_t count, std::uint32_t*) override {
+    if (limit_ && count > limit_) count = limit_;
+    count = std::min(count, bytes_.size() - offset_);
+    bytes_.copy(into, count, offset_);
+    offset_ += count;
+    return static_cast<long>(count);
+  }
 
-// Every line a file gives with field length `n` and recovery, as field texts.
+ private:
+  const std::string& bytes_;
+  std::size_t limit_;
+  std::size_t offset_ = 0;
+};
+
+// Every line the bytes give with field length `n`, as field texts.
 std::vector<std::string> lines_of(const std::string& bytes, std::size_t n, std::size_t read_limit = 0) {
-  TempDir dir;
-  dir.write("in.p01", bytes);
-  FakeHost fake;
-  fake.read_limit = read_limit;
-  ScopedHost scoped(&fake);
-  EXPECT_EQ(open_connection(1, dir.file("in.p01"), OpenStatus::old, Recovery::returned), 0);
+  static char first_block[kFirstBlock];
+  LineBuffer buffer;
+  buffer.reset(first_block);
+  Bytes source(bytes, read_limit);
   std::vector<std::string> lines;
   std::string field(n, '?');
-  while (read_text_line(1, field.data(), n, Recovery::returned) == ReadResult::line) lines.push_back(field);
-  close_connection(1);
+  const char* line;
+  std::size_t count;
+  std::uint32_t error = 0;
+  LineOutcome outcome;
+  while ((outcome = next_line(buffer, source, &line, &count, &error)) == LineOutcome::line) {
+    copy_to_field(line, count, field.data(), n);
+    lines.push_back(field);
+  }
+  EXPECT_EQ(outcome, LineOutcome::end_of_file);
+  buffer.reset(first_block);
   return lines;
 }
 

@@ -57,7 +57,7 @@ TEST(ExampleCruise, ScriptReportsEachDayFileAndEndsNonZeroOnADifference) {
     testing::RunResult result = testing::run_in_child([&] {
       setenv("TMPDIR", tmp.c_str(), 1);
       execl("/bin/bash", "bash", script.c_str(), CORVANE_BINARY, static_cast<char*>(nullptr));
-      _exit(127);
+      testing::end_child(127);
     });
     const std::string& out = result.out;
     EXPECT_NE(out.find("== ship24200.dat: 454 lines, matches expected/ship24200.dat\n"), std::string::npos) << out;

@@ -1,6 +1,5 @@
 // Faults staged around the real binary: full disks, refused and vanishing
 // files, huge lines, binary bytes and interrupts in the middle of a run.
-#include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -16,9 +15,10 @@
 #include <thread>
 #include <vector>
 
-#include "fake_host.h"
+#include "test_host.h"
 #include "files/connection.h"
 #include "files/diagnostics.h"
+#include "files/run_end.h"
 #include "files/interrupts.h"
 #include "run_corvane.h"
 #include "temp_dir.h"
@@ -105,17 +105,19 @@ std::vector<std::string> reference_days(const std::function<void(const TempDir&)
   return ::testing::AssertionSuccess();
 }
 
-// The disk fills up in the middle of a day line: the short write is a failed
-// write (no errno, so no host line), the run ends with condition 38, and the
-// day file holds the whole lines before it.
+// The disk fills up in the middle of a day line: the part of the line that
+// was taken is continued until the system refuses the rest; that refusal is
+// the failed write, with its host line, condition 38, and the day file holds
+// the whole lines before it.
 struct FullDisk {
   std::string err;
   int status;
   std::string day_file;
 };
 
-void expect_full_part_way(const FullDisk& full, const std::string& day_file_name, const std::string& reference) {
-  EXPECT_EQ(full.err, severe(38, "error during write, unit 3, file " + day_file_name));
+void expect_full_part_way(const FullDisk& full, const std::string& host_line, const std::string& day_file_name,
+                          const std::string& reference) {
+  EXPECT_EQ(full.err, host_line + severe(38, "error during write, unit 3, file " + day_file_name));
   EXPECT_EQ(full.status, 38);
   EXPECT_GT(full.day_file.size(), 0u);
   EXPECT_LT(full.day_file.size(), reference.size());
@@ -126,19 +128,23 @@ TEST(Faults, FileSizeLimitPartWayThroughADayKeepsWholeLines) {
   auto make = [](const TempDir& dir) { write_cruise(dir, 1, 1, 60, 2); };
   std::string reference = reference_days(make, 1, 1)[0];
   ASSERT_EQ(reference.size(), 120 * kDayLine);
-  TempDir dir;
-  make(dir);
-  // The file may grow to 3000 bytes: line 69 crosses that limit part-way.
-  RunResult result = run_in_child([&] {
-    signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit = {3000, 3000};
-    setrlimit(RLIMIT_FSIZE, &limit);
-    RunResult run = run_corvane(dir.path());
-    std::fputs(run.err.c_str(), stderr);
-    _exit(run.exit_status);
-  });
-  expect_full_part_way({result.err, result.exit_status, dir.read(day_name(1))}, dir.file(day_name(1)), reference);
-  EXPECT_EQ(dir.read(day_name(1)).size(), 3000 / kDayLine * kDayLine);
+  // The file may grow to 100 bytes (the third line crosses the limit) or
+  // 3000 (line 69 does).
+  for (rlim_t bytes : {100, 3000}) {
+    TempDir dir;
+    make(dir);
+    RunResult result = run_in_child([&] {
+      signal(SIGXFSZ, SIG_IGN);
+      struct rlimit limit = {bytes, bytes};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      RunResult run = run_corvane(dir.path());
+      std::fputs(run.err.c_str(), stderr);
+      testing::end_child(run.exit_status);
+    });
+    expect_full_part_way({result.err, result.exit_status, dir.read(day_name(1))}, "kestrel: File too large\r\n",
+                         dir.file(day_name(1)), reference);
+    EXPECT_EQ(dir.read(day_name(1)).size(), bytes / kDayLine * kDayLine) << bytes;
+  }
 }
 
 TEST(Faults, FullTmpfsPartWayThroughADayKeepsWholeLines) {
@@ -155,15 +161,16 @@ TEST(Faults, FullTmpfsPartWayThroughADayKeepsWholeLines) {
   RunResult result = run_in_child([&] {
     if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
         mount("corvane-test", disk.c_str(), "tmpfs", 0, "size=8k") != 0)
-      _exit(200);
+      testing::end_child(200);
     testing::write_file(disk + "/ship.inp", settings(dir.file("p"), dir.file("s"), 1, 1));
     RunResult run = run_corvane(disk);
     testing::write_file(dir.file("copied.dat"), testing::read_file(disk + "/" + day_name(1)));
     std::fputs(run.err.c_str(), stderr);
-    _exit(run.exit_status);
+    testing::end_child(run.exit_status);
   });
   if (result.exit_status == 200) GTEST_SKIP() << "no tmpfs can be mounted here";
-  expect_full_part_way({result.err, result.exit_status, dir.read("copied.dat")}, disk + "/" + day_name(1), reference);
+  expect_full_part_way({result.err, result.exit_status, dir.read("copied.dat")}, "kestrel: No space left on device\r\n",
+                       disk + "/" + day_name(1), reference);
   EXPECT_EQ(dir.read("copied.dat").size(), 4096 / kDayLine * kDayLine);
 }
 
@@ -237,13 +244,13 @@ TEST(Faults, HourlyFileRemovedBetweenTheDaysSkipsOnlyItsHour) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
   RunResult result;
   std::thread run([&] { result = run_corvane(dir.path()); });
-  int writer = open(fifo.c_str(), O_WRONLY);  // returns once the run has opened hour 23
-  ASSERT_GE(writer, 0);
+  std::FILE* writer = std::fopen(fifo.c_str(), "wb");  // returns once the run has opened hour 23
+  ASSERT_NE(writer, nullptr);
   ASSERT_EQ(std::remove(dir.file(hourly_name("p", 2, 5, "p01")).c_str()), 0);
   // Three records and the secondary's end of file: no read waits on the FIFO again.
   const std::string hour_23 = primary_file(4, 23);
-  ASSERT_EQ(write(writer, hour_23.data(), hour_23.size()), static_cast<ssize_t>(hour_23.size()));
-  close(writer);
+  ASSERT_EQ(std::fwrite(hour_23.data(), 1, hour_23.size(), writer), hour_23.size());
+  ASSERT_EQ(std::fclose(writer), 0);
   run.join();
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.exit_status, 0);
@@ -397,10 +404,11 @@ TEST(Faults, InterruptDuringTheFirstLineOfADayStillCutsTheOldContent) {
   dir.write(day_name(1), old);
   const std::string line = std::string(42, 'n') + "\r\n";
   // Sends the interrupt from inside the write and lets it be handled there.
-  class InterruptingHost : public FakeHost {
+  class InterruptingHost : public TestHost {
    public:
-    long write(int fd, const char* from, std::size_t count) override {
-      long put = FakeHost::write(fd, from, count);
+    InterruptingHost() : TestHost(TestHost::pass_through) {}
+    std::uint32_t write_line(FileHandle file, const char* from, std::size_t count) override {
+      std::uint32_t put = TestHost::write_line(file, from, count);
       kill(getpid(), SIGINT);
       usleep(300000);
       return put;
@@ -413,7 +421,7 @@ TEST(Faults, InterruptDuringTheFirstLineOfADayStillCutsTheOldContent) {
     open_connection(3, name, OpenStatus::unknown, Recovery::none);
     write_record(3, line.data(), line.size());
     usleep(300000);
-    exit_process(0);
+    end_process_now({Ending::normal, 0});
   });
   EXPECT_EQ(result.err, "kestrel: error (200): program aborting due to control-C event\r\n");
   EXPECT_EQ(result.exit_status, 130);

@@ -1,5 +1,4 @@
 // The real binary, run in a temporary directory.
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -5,6 +5,7 @@
 #include "files/connection.h"
 #include "files/connection_numbers.h"
 #include "files/diagnostics.h"
+#include "files/run_end.h"
 #include "run/file_names.h"
 
 namespace corvane {

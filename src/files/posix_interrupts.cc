@@ -1,10 +1,14 @@
-#include "files/interrupts.h"
-
 #include <pthread.h>
 #include <signal.h>
 
-#include "files/connection.h"
-#include "files/diagnostics.h"
+#if defined(__linux__)
+#include <linux/membarrier.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
+#include "files/interrupts.h"
+#include "files/run_end.h"
 
 namespace corvane {
 namespace {
@@ -23,24 +27,16 @@ void* wait_for_interrupt(void*) {
   for (;;) {
     int signal_number = 0;
     if (sigwait(&set, &signal_number) != 0) continue;
-    const char* event = interrupt_event(signal_number);
-    if (!event) continue;
-    show_event_diagnostic(event);
-    close_at_exit();
-    exit_process(128 + signal_number);
+    switch (signal_number) {
+      case SIGINT: end_by_event(0);
+      case SIGQUIT: end_by_event(1);
+      case SIGHUP: end_by_event(2);
+      default: break;
+    }
   }
 }
 
 }  // namespace
-
-const char* interrupt_event(int signal_number) {
-  switch (signal_number) {
-    case SIGINT: return "control-C";
-    case SIGQUIT: return "control-BREAK";
-    case SIGHUP: return "window-CLOSE";
-    default: return nullptr;
-  }
-}
 
 void watch_interrupts() {
   sigset_t set = watched_signals();
@@ -53,6 +49,22 @@ void watch_interrupts() {
     // Without a watcher the signals keep their default effect.
     pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
   }
+}
+
+bool enable_process_barrier() {
+#if defined(__linux__) && defined(SYS_membarrier)
+  return ::syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
+#else
+  return false;
+#endif
+}
+
+bool raise_process_barrier() {
+#if defined(__linux__) && defined(SYS_membarrier)
+  return ::syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) == 0;
+#else
+  return false;
+#endif
 }
 
 }  // namespace corvane
