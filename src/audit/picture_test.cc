@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "audit/picture_chart.h"
 #include "audit/picture_columns.h"
@@ -270,32 +270,36 @@ TEST(PicturePage, RowsCellsLegendSummaryAndTooltips) {
   EXPECT_EQ(page.find("<warning>"), std::string::npos);
 }
 
+// Every text between `open` and the next `close` in `text`.
+std::vector<std::string> between(const std::string& text, const std::string& open, const std::string& close) {
+  std::vector<std::string> found;
+  for (auto at = text.find(open); at != std::string::npos; at = text.find(open, at + 1)) {
+    const auto start = at + open.size();
+    found.push_back(text.substr(start, text.find(close, start) - start));
+  }
+  return found;
+}
+
 TEST(PicturePage, SelfContainedWithLinksThatLand) {
   const std::string page = TwoDays().page;
   for (const char* outside : {"<script", "src=", "url(", "@import", "<link", "href=\"http", "<img"}) {
     EXPECT_EQ(page.find(outside), std::string::npos) << outside;
   }
   std::set<std::string> ids;
-  const std::regex id_pattern(" id=\"([^\"]+)\"");
-  for (std::sregex_iterator it(page.begin(), page.end(), id_pattern), end; it != end; ++it) {
-    EXPECT_TRUE(ids.insert((*it)[1]).second) << "id twice: " << (*it)[1];
-  }
-  const std::regex link_pattern("href=\"#([^\"]+)\"");
-  int links = 0;
-  for (std::sregex_iterator it(page.begin(), page.end(), link_pattern), end; it != end; ++it) {
-    EXPECT_TRUE(ids.count((*it)[1])) << "link to nowhere: " << (*it)[1];
-    ++links;
-  }
-  EXPECT_EQ(links, 2 + 6 + 1);  // the rows, the findings on a day, the stop in the summary
+  for (const std::string& id : between(page, " id=\"", "\"")) EXPECT_TRUE(ids.insert(id).second) << "id twice: " << id;
+  const std::vector<std::string> links = between(page, "href=\"#", "\"");
+  for (const std::string& link : links) EXPECT_TRUE(ids.count(link)) << "link to nowhere: " << link;
+  EXPECT_EQ(links.size(), 2u + 6u + 1u);  // the rows, the findings on a day, the stop in the summary
 }
 
 TEST(PicturePage, FindingsMostSeriousFirstEachLinkingToItsDay) {
   const std::string page = TwoDays().page;
-  const std::regex row("<tr class=\"finding\"><td>(\\d+)</td><td>(<a href=\"#day-(\\d+)\">)?[^<]*(</a>)?</td>"
-                       "<td>(\\d*)</td><td>([^<]{0,12})");
   std::string order;
-  for (std::sregex_iterator it(page.begin(), page.end(), row), end; it != end; ++it) {
-    order += (*it)[1].str() + "@" + (*it)[3].str() + "/" + (*it)[5].str() + " " + (*it)[6].str() + "|";
+  for (const std::string& row : between(page, "<tr class=\"finding\">", "</tr>")) {
+    const std::vector<std::string> cells = between(row, "<td>", "</td>");
+    ASSERT_EQ(cells.size(), 4u) << row;
+    const std::vector<std::string> link = between(cells[1], "<a href=\"#day-", "\"");
+    order += cells[0] + "@" + (link.empty() ? "" : link[0]) + "/" + cells[2] + " " + cells[3].substr(0, 12) + "|";
   }
   EXPECT_EQ(order,
             "1@201/04 day 201 hour|2@/ settings: a |3@200/ day 200: shi|4@201/ day 201: shi|5@200/02 day 200 hour|"
