@@ -150,6 +150,12 @@ TEST(PictureCommand, PageNamedFromTheStartingDirectoryAndOneThatCannotBeWritten)
   EXPECT_TRUE(dir.exists("page.html"));
   EXPECT_FALSE(dir.exists("run/page.html"));
   EXPECT_NE(dir.read("page.html").find("<h1>corvane-audit: year 24, days 200 to 200</h1>"), std::string::npos);
+  // Without a settings file: a page with no day, and still no ship.inp.
+  std::filesystem::create_directories(dir.file("bare"));
+  EXPECT_EQ(shell("cd '" + dir.path() + "' && '" CORVANE_AUDIT_BINARY "' --dir bare --html bare.html >report.txt"), 1);
+  EXPECT_NE(dir.read("bare.html").find("<p>0 days. Findings: 2. corvane stops at its settings file.</p>"),
+            std::string::npos);
+  EXPECT_FALSE(dir.exists("bare/ship.inp"));
   EXPECT_EQ(shell(audit + "--html no-such-directory/page.html >report.txt 2>error.txt"), 2);
   EXPECT_EQ(dir.read("error.txt"), "corvane-audit: cannot write the page " + dir.file("no-such-directory/page.html") + "\n");
 }

@@ -98,7 +98,7 @@ void append_cell_legend(std::string& out, bool with_none) {
 
 void append_grid(std::string& out, const std::vector<DayView>& days) {
   const int height = kGridTop + kRowHeight * static_cast<int>(days.size()) + 4;
-  out += "<svg class=\"grid\" role=\"img\" xmlns=\"http://www.w3.org/2000/svg\" width=\"";
+  out += "<svg class=\"grid\" xmlns=\"http://www.w3.org/2000/svg\" width=\"";
   append_integer(out, kGridWidth);
   out += "\" height=\"";
   append_integer(out, height);

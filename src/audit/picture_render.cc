@@ -69,8 +69,8 @@ void append_summary(std::string& out, const Report& report, const std::vector<Da
   }
   out += "<p>";
   append_count(out, "", static_cast<std::int64_t>(days.size()));
-  out += days.size() == 1 ? " day. Hours:" : " days. Hours:";
-  const char* separator = " ";
+  out += days.size() == 1 ? " day" : " days";
+  const char* separator = ". Hours: ";
   for (int kind = 1; kind <= kCellKinds; ++kind) {
     const int index = kind % kCellKinds;  // those not in the report last
     if (counts[index] == 0) continue;
