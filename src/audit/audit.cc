@@ -53,10 +53,19 @@ class Collector final : public RunObserver {
     day_->day = day;
     day_->day_file = std::string(day_file);
     zero_filled(day, 3, day_text_);
-    if (condition != 0 && condition != kFileNotFound)
-      report_.warnings.push_back({"day_file_refused", format("day %d: the day file %s cannot be opened: %s (%d)", day,
-                                                             day_->day_file.c_str(),
-                                                             condition_text(condition).c_str(), condition)});
+    // corvane creates a missing day file; any other refusal ends its run.
+    if (condition != 0 && condition != kFileNotFound) {
+      report_.warnings.push_back(
+          {"day_file_refused", format("day %d: the day file %s cannot be opened: %s (%d); corvane would end the run here",
+                                      day, day_->day_file.c_str(), condition_text(condition).c_str(), condition)});
+      if (!report_.stop) {
+        Stop stop;
+        stop.condition = condition;
+        stop.file = day_->day_file;
+        stop.day = day;
+        report_.stop = stop;
+      }
+    }
     check_.begin(day_->day_file, condition == 0);
     hourly_files_today_ = false;
     hour_ = HourReport{};

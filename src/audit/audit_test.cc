@@ -256,7 +256,7 @@ TEST_F(FaultyCruise, TextReportNamesDayHourFileAndLineMostSeriousFirst) {
       "day 101  ship04101.dat  hours  1 combined, 23 skipped    4000 lines  matches",
       "day 102  ship04102.dat  hours  0 combined, 24 skipped       0 lines  stale",
       "75 findings, the most serious first:",
-      "  settings: day 102: no hourly file of either stream",
+      "  day 102: no hourly file of either stream",
       "  day 100: <dir>/ship04100.dat holds only the first part of its 17 lines (an interrupted run)",
       "  day 102: <dir>/ship04102.dat keeps content of an earlier run; this run writes no line to it",
       "  day 100 hour 01: skipped: the secondary file <dir>/s0410001.p02: file not found (29)",
@@ -369,6 +369,20 @@ TEST(AuditHours, FileHeldByAnotherProgramIsSkippedAsInUse) {
   EXPECT_EQ(hour["skipped_stream"], "secondary");
   EXPECT_EQ(hour["condition"], 30);
   close(held);
+}
+
+TEST(AuditHours, DayFileThatCannotBeOpenedIsTheStopAndLaterHoursAreMarked) {
+  Cruise cruise(7, 8);
+  cruise.aligned(7, 0, 3);
+  cruise.aligned(8, 0, 3);
+  std::filesystem::create_directory(cruise.path("ship04008.dat"));
+  const Json report = audit_json(cruise.dir().path(), 1);
+  EXPECT_EQ(report["stop"], Json({{"condition", 9}, {"file", cruise.path("ship04008.dat")}, {"line", nullptr},
+                                  {"column", nullptr}, {"text", ""}, {"day", 8}, {"hour", nullptr}}));
+  EXPECT_EQ(report["warnings"][0]["kind"], "day_file_refused");
+  EXPECT_EQ(report["days"][0]["hours"][0]["after_stop"], false);
+  EXPECT_EQ(report["days"][1]["hours"][0]["after_stop"], true);
+  EXPECT_EQ(report["days"][1]["hours"][0]["pairs"], 3);
 }
 
 TEST(AuditUsage, BadUsageOrDirectoryEndsWithTwo) {

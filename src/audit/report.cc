@@ -64,7 +64,8 @@ std::vector<Finding> ranked_findings(const Report& report) {
   auto add = [&](int rank, std::string text) { ranked.push_back({rank, on_day, in_hour, std::move(text)}); };
 
   if (report.stop && !report.stop->day) add(0, "settings: " + describe(*report.stop));
-  for (const Warning& warning : report.warnings) add(2, "settings: " + warning.message);
+  // A day file that cannot be opened ends corvane's run.
+  for (const Warning& warning : report.warnings) add(warning.kind == "day_file_refused" ? 0 : 2, warning.message);
   for (const DayReport& day : report.days) {
     on_day = day.day;
     in_hour.reset();

@@ -14,10 +14,12 @@ inline void compose_day_line(OutputLine& line, double primary_time, double secon
   line.skip_positions(1);
   line.put_fixed(secondary_time, 10, 6);
   line.skip_positions(1);
-  for (double value : {secondary_field2, primary_field9, primary_field8}) {
-    line.put_fixed(value, 6, 1);
-    line.skip_positions(1);
-  }
+  line.put_fixed(secondary_field2, 6, 1);
+  line.skip_positions(1);
+  line.put_fixed(primary_field9, 6, 1);
+  line.skip_positions(1);
+  line.put_fixed(primary_field8, 6, 1);
+  line.skip_positions(1);
 }
 
 // Writes one day line, then CR LF, to the day file (connection 3).

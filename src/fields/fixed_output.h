@@ -3,6 +3,8 @@
 #ifndef CORVANE_FIELDS_FIXED_OUTPUT_H_
 #define CORVANE_FIELDS_FIXED_OUTPUT_H_
 
+#include "fields/fixed_shapes.h"
+
 namespace corvane {
 
 // Writes x right-justified in exactly `width` chars at `out` with `decimals`
@@ -11,21 +13,13 @@ namespace corvane {
 // produced and any further digit position shows '0'. Not-a-number, the
 // infinities and nonzero subnormal values have texts of their own. A width of
 // 0 or less writes nothing; negative decimals give asterisks.
-inline bool format_fixed(double x, int width, int decimals, char* out);
-
-namespace fixed_shapes {
-// format_fixed for the day line's two shapes, and for every other one.
-bool time_stamp_field(double x, char* out);  // width 10, 6 decimals
-bool value_field(double x, char* out);       // width 6, 1 decimal
-bool any_field(double x, int width, int decimals, char* out);
-}  // namespace fixed_shapes
-
-// Inline, so that a caller with the shape known when compiling goes straight
-// to its own conversion.
-inline bool format_fixed(double x, int width, int decimals, char* out) {
-  if (width == 10 && decimals == 6) return fixed_shapes::time_stamp_field(x, out);
-  if (width == 6 && decimals == 1) return fixed_shapes::value_field(x, out);
-  return fixed_shapes::any_field(x, width, decimals, out);
+//
+// Inline, so that a caller with the day line's shapes known when compiling
+// goes straight to their conversion.
+[[gnu::always_inline]] inline bool format_fixed(double x, int width, int decimals, char* out) {
+  if (width == 10 && decimals == 6) return fixed::fixed_shape<10, 6>(x, out);
+  if (width == 6 && decimals == 1) return fixed::fixed_shape<6, 1>(x, out);
+  return fixed::any_field(x, width, decimals, out);
 }
 
 }  // namespace corvane

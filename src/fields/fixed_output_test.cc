@@ -345,6 +345,55 @@ TEST(FixedOutput, EveryExactHalfTheFieldsCanShowRoundsToEven) {
   EXPECT_EQ(comparer.misses(), 0);
 }
 
+// The day line's shapes take their digits two at a time from a scaled
+// fraction: every rounded value of (6, 1), and for (10, 6) every integer part
+// with each two-digit value in every decimal pair, both signs.
+TEST(FixedOutput, DayLineShapesShowEveryDigitPatternLikeTheReference) {
+  Comparer comparer;
+  for (int units = 0; units <= 100000; ++units) {
+    comparer.check(units / 10.0, 6, 1);
+    comparer.check(-units / 10.0, 6, 1);
+  }
+  for (int whole = 0; whole <= 1000; ++whole) {
+    for (int pair = 0; pair <= 100; ++pair) {
+      const int part = pair == 100 ? 999999 : pair * 10101;  // pp.pp.pp, then all nines
+      const double x = (whole * 1000000.0 + part) / 1e6;
+      comparer.check(x, 10, 6);
+      comparer.check(-x, 10, 6);
+    }
+  }
+  std::printf("[ compared ] %ld digit patterns\n", comparer.compared());
+  EXPECT_EQ(comparer.misses(), 0);
+}
+
+// Values whose product with 10^d, rounded to a double, is exactly a half
+// although the exact product is not: the double estimate cannot tell the
+// side, and the exact product must.
+TEST(FixedOutput, ProductsRoundedOntoAHalfAreDecidedExactly) {
+  std::mt19937_64 random(31337);
+  Comparer comparer;
+  long landed = 0;
+  for (Shape shape : std::vector<Shape>{{10, 6}, {6, 1}}) {
+    const double scale = std::pow(10.0, shape.decimals);
+    const auto limit = static_cast<std::int64_t>(std::pow(10.0, shape.width - 1));
+    std::uniform_int_distribution<std::int64_t> units(0, limit);
+    for (int i = 0; i < 100000; ++i) {
+      const double half = static_cast<double>(units(random)) + 0.5;
+      double x = std::nextafter(half / scale, 0.0);
+      for (int step = 0; step < 4; ++step, x = std::nextafter(x, kInf)) {
+        const bool tie = std::fmod(std::ldexp(x, shape.decimals + 1), 2.0) == 1.0;
+        if (x * scale != half || tie) continue;
+        ++landed;
+        comparer.check(x, shape.width, shape.decimals);
+        comparer.check(-x, shape.width, shape.decimals);
+      }
+    }
+  }
+  std::printf("[ compared ] %ld values landing on a half\n", landed);
+  EXPECT_GT(landed, 100000);
+  EXPECT_EQ(comparer.misses(), 0);
+}
+
 // Any width and decimal count, values of every magnitude, subnormals included.
 TEST(FixedOutput, MatchesExactReferenceAtAnyWidth) {
   std::mt19937_64 random(4242);

@@ -1,14 +1,8 @@
 #include "fields/output_line.h"
 
-#include <cstring>
-
 #include "files/connection.h"
 
 namespace corvane {
-
-[[gnu::hot]] OutputLine::OutputLine(int connection) : connection_(connection) {
-  std::memset(buffer_, ' ', sizeof buffer_);
-}
 
 [[gnu::hot]] void OutputLine::end_line() {
   if (finished_) return;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "files/connection.h"
+#include "files/connection_numbers.h"
 #include "run/number_list.h"
 #include "temp_dir.h"
 
@@ -156,10 +157,10 @@ TEST(Settings, RefusalNamesTheLineColumnAndValue) {
     TempDir dir;
     dir.write("ship.inp", c.content);
     ScopedCwd cwd(dir.path());
-    ASSERT_EQ(open_connection(1, "ship.inp", OpenStatus::old, Recovery::returned), 0);
+    ASSERT_EQ(open_connection(kSettingsConnection, kSettingsFileName, OpenStatus::old, Recovery::returned), 0);
     RunSettings settings = {};
     SettingsRefusal refusal = read_open_settings(settings);
-    close_connection(1);
+    close_connection(kSettingsConnection);
     EXPECT_EQ(refusal.condition, c.condition) << c.content;
     EXPECT_EQ(refusal.line, c.line) << c.content;
     EXPECT_EQ(refusal.column, c.column) << c.content;

@@ -1,0 +1,72 @@
+// Rounding a double to whole units of 10^-d, half to even. The double
+// estimate takes the integer nearest to its product unless that product is a
+// half; whether to round up from an exact product is decided in round_up and
+// nowhere else.
+#ifndef CORVANE_FIELDS_FIXED_ROUNDING_H_
+#define CORVANE_FIELDS_FIXED_ROUNDING_H_
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
+namespace corvane::fixed {
+
+__extension__ typedef unsigned __int128 Wide;
+
+inline constexpr std::uint64_t kPowersOfTen[] = {
+    1ULL, 10ULL, 100ULL, 1000ULL, 10000ULL, 100000ULL, 1000000ULL, 10000000ULL, 100000000ULL, 1000000000ULL,
+    10000000000ULL, 100000000000ULL, 1000000000000ULL, 10000000000000ULL, 100000000000000ULL,
+    1000000000000000ULL, 10000000000000000ULL, 100000000000000000ULL, 1000000000000000000ULL,
+    10000000000000000000ULL};
+
+// Whether to add one to the truncated units: the part cut off lies below,
+// above or exactly at half a unit.
+enum class RoundUp : unsigned { no = 0, yes = 1, if_odd = 2 };
+
+// The part cut off against half a unit; any ordered type, no branches.
+template <class T>
+constexpr RoundUp round_up(T rest, T half) {
+  return static_cast<RoundUp>(static_cast<unsigned>(half < rest) | static_cast<unsigned>(rest == half) << 1);
+}
+
+// The truncated units, rounded as decided. Input: truncated < 2^64 - 1.
+constexpr std::uint64_t rounded(std::uint64_t truncated, RoundUp r) {
+  const auto d = static_cast<std::uint64_t>(r);
+  return truncated + ((d & 1) | ((d >> 1) & truncated & 1));
+}
+
+// |x| * scale rounded to an integer, from the exact product of x's binary
+// value. Input: x normal, |x| < 2^52, |x| * scale < 2^63.
+[[gnu::cold, gnu::noinline]] inline std::uint64_t exact_units(std::uint64_t bits, std::uint64_t scale) {
+  const int shift = 1075 - static_cast<int>((bits >> 52) & 0x7FF);  // 1 or more: |x| < 2^52
+  if (shift >= 118) return 0;  // m * scale < 2^117 lies below half a unit
+  const std::uint64_t mantissa = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+  const Wide scaled = static_cast<Wide>(mantissa) * scale;
+  const Wide quotient = scaled >> shift;
+  const Wide rest = scaled - (quotient << shift);
+  return rounded(static_cast<std::uint64_t>(quotient), round_up(rest, Wide{1} << (shift - 1)));
+}
+
+// m * 10^kDecimals rounded to an integer, half to even, exactly.
+// Input: m zero or normal, m >= 0, m * 10^kDecimals < 2^51.
+//
+// y = m * 10^kDecimals in double lies within half an ulp of the exact
+// product P, and rounding is monotonic; the halves next to y are doubles
+// (y < 2^51), so y between two of them means P between the same two, and
+// the integer nearest to y is the one nearest to P. Only y on a half itself
+// leaves the side open, and then the exact product decides.
+template <int kDecimals>
+[[gnu::always_inline]] inline std::uint64_t round_units(double m) {
+  static_assert(kDecimals >= 0 && kDecimals <= 15);
+  constexpr double kShift = 0x1p52;  // y + 2^52 keeps y's nearest integer in its low bits
+  const double y = m * static_cast<double>(kPowersOfTen[kDecimals]);  // 10^d is exact
+  const double shifted = y + kShift;
+  const double rest = y - (shifted - kShift);  // exact, from -1/2 to 1/2
+  if (std::fabs(rest) == 0.5) [[unlikely]]
+    return exact_units(std::bit_cast<std::uint64_t>(m), kPowersOfTen[kDecimals]);
+  return std::bit_cast<std::uint64_t>(shifted) & ((std::uint64_t{1} << 52) - 1);
+}
+
+}  // namespace corvane::fixed
+
+#endif  // CORVANE_FIELDS_FIXED_ROUNDING_H_

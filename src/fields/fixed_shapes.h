@@ -1,0 +1,169 @@
+// The day line's two field shapes, (10, 6) and (6, 1), inline so that the
+// composition of a line keeps its positions in registers. The rounded units
+// come from fixed_rounding.h, the text's size from fixed_layout.h; the digits
+// are written in two stores.
+#ifndef CORVANE_FIELDS_FIXED_SHAPES_H_
+#define CORVANE_FIELDS_FIXED_SHAPES_H_
+
+#include <array>
+#include <bit>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "fields/fixed_layout.h"
+#include "fields/fixed_rounding.h"
+
+namespace corvane::fixed {
+
+// Every shape, and the day line's shapes for the values they pass on.
+bool any_field(double x, int width, int decimals, char* out);
+
+template <int kWidth>
+[[gnu::always_inline]] inline bool asterisks(char* out) {
+  std::memset(out, '*', kWidth);
+  return false;
+}
+
+inline constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// The two digits of v < 100, the first in the low byte.
+inline std::uint64_t digit_pair(std::uint32_t v) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::uint16_t pair;
+    std::memcpy(&pair, kDigitPairs + 2 * v, 2);
+    return pair;
+  } else {
+    return static_cast<std::uint64_t>(static_cast<unsigned char>(kDigitPairs[2 * v])) |
+           static_cast<std::uint64_t>(static_cast<unsigned char>(kDigitPairs[2 * v + 1])) << 8;
+  }
+}
+
+// Stores the first kCount bytes of `text` (the low byte first) at `out`.
+template <int kCount>
+[[gnu::always_inline]] inline void put_bytes(std::uint64_t text, char* out) {
+  static_assert(kCount <= 8);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out, &text, kCount);
+  } else {
+    for (int k = 0; k < kCount; ++k) out[k] = static_cast<char>(text >> (8 * k));
+  }
+}
+
+// A field's text with every position before the point a digit (leading
+// zeros included): `head` its first width - 2 chars, `tail` its last two,
+// the leftmost char in the low byte.
+struct Image {
+  std::uint64_t head;
+  std::uint64_t tail;
+};
+
+// The digits come from a fixed-point fraction: for n < 10^(k + 1) and
+// k <= 8, n * ceil(2^57 / 10^k) holds n / 10^k with the first digit above
+// bit 57 and the rest below it, too large by less than n / 2^57 < 10^-k, the
+// last digit's step; each next two digits are the top of 100 times the rest.
+inline constexpr int kFractionBits = 57;
+inline constexpr std::uint64_t kFraction = (std::uint64_t{1} << kFractionBits) - 1;
+
+// Input: f with a fraction in its low 57 bits; leaves the next one there.
+inline std::uint64_t next_pair(std::uint64_t& f) {
+  f = (f & kFraction) * 100;
+  return digit_pair(static_cast<std::uint32_t>(f >> kFractionBits));
+}
+
+// Input: units < 10^(kWidth - 1).
+template <int kWidth, int kDecimals>
+[[gnu::always_inline]] inline Image image(std::uint64_t units) {
+  if constexpr (kWidth == 10 && kDecimals == 6) {  // d dd . dd dd dd
+    std::uint64_t f = units * 1441151881;            // ceil(2^57 / 10^8)
+    std::uint64_t head = '0' + (f >> kFractionBits);
+    head |= next_pair(f) << 8 | std::uint64_t{'.'} << 24;
+    head |= next_pair(f) << 32;
+    head |= next_pair(f) << 48;
+    return {head, next_pair(f)};
+  } else {  // d dd d . d
+    static_assert(kWidth == 6 && kDecimals == 1);
+    std::uint64_t f = units * 14411518807586;  // ceil(2^57 / 10^4)
+    std::uint64_t head = '0' + (f >> kFractionBits);
+    head |= next_pair(f) << 8;
+    const std::uint64_t last = next_pair(f);
+    return {head | (last & 0xFF) << 24, '.' | (last & 0xFF00)};
+  }
+}
+
+// What stands left of a number's text in the head of a shape's field: blanks,
+// the last of them a minus sign when the text shows one; or asterisks across
+// the field when the text does not fit. Made from lay_out when compiling, one
+// for each sign and number of leading zeros in the image: all but the last
+// place before the point are shown only from the first nonzero digit on, and
+// the last one (a digit or the lone 0) always.
+struct Lead {
+  std::uint64_t mask;  // the bytes of the head it takes
+  std::uint64_t text;
+  bool fits;
+};
+
+template <int kWidth, int kDecimals>
+inline constexpr auto kLeads = [] {
+  constexpr int kPlaces = kWidth - kDecimals - 1;
+  std::array<std::array<Lead, kPlaces + 1>, 2> leads{};
+  for (int minus = 0; minus < 2; ++minus) {
+    for (int zeros = 0; zeros <= kPlaces; ++zeros) {
+      const int places = kPlaces - (zeros < kPlaces - 1 ? zeros : kPlaces - 1);
+      const NumberLayout l = lay_out(places, minus != 0, kWidth, kDecimals);
+      const int pad = kWidth - static_cast<int>(l.length);
+      if (pad < 0) continue;  // fits stays false
+      const std::uint64_t mask = (std::uint64_t{1} << (8 * (pad + minus))) - 1;
+      std::uint64_t text = 0x2020202020202020ULL & mask;
+      if (minus) text += std::uint64_t{'-' - ' '} << (8 * pad);
+      leads[minus][zeros] = {mask, text, true};
+    }
+  }
+  return leads;
+}();
+
+// format_fixed for the day line's shapes: not-a-number, the infinities and
+// the subnormal values go to any_field.
+template <int kWidth, int kDecimals>
+[[gnu::always_inline]] inline bool fixed_shape(double x, char* out) {
+  constexpr int kPlaces = kWidth - kDecimals - 1;  // positions before the point
+  // A zero integer part always has room for its lone 0, and the blanks and
+  // the minus sign stay within the head.
+  static_assert(kPlaces >= 2 && kPlaces - 1 <= kWidth - 2 && kWidth - 2 <= 8);
+  constexpr std::uint64_t kSign = std::uint64_t{1} << 63;
+  constexpr std::uint64_t kTooLarge = std::bit_cast<std::uint64_t>(static_cast<double>(kPowersOfTen[kPlaces]));
+  constexpr std::uint64_t kInfinite = std::bit_cast<std::uint64_t>(HUGE_VAL);
+  constexpr std::uint64_t kLeastNormal = std::bit_cast<std::uint64_t>(DBL_MIN);
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
+  const std::uint64_t magnitude = bits & ~kSign;
+  // Not a number, infinite, or too large: from 10^kPlaces on the units need
+  // more positions than the field has.
+  if (magnitude >= kTooLarge) [[unlikely]]
+    return magnitude < kInfinite ? asterisks<kWidth>(out) : any_field(x, kWidth, kDecimals, out);
+  if (magnitude - 1 < kLeastNormal - 1) [[unlikely]]
+    return any_field(x, kWidth, kDecimals, out);  // subnormal
+
+  const std::uint64_t units = fixed::round_units<kDecimals>(std::bit_cast<double>(magnitude));
+  if (units >= kPowersOfTen[kWidth - 1]) [[unlikely]]
+    return asterisks<kWidth>(out);  // rounded up to a digit more than the field has
+  const auto minus = static_cast<unsigned>((bits >> 63) & (units != 0));
+
+  // The image's leading zeros (none past the point) choose the lead.
+  Image text = image<kWidth, kDecimals>(units);
+  const int zeros = std::countr_zero(text.head ^ 0x3030303030303030ULL) >> 3;
+  const Lead& lead = kLeads<kWidth, kDecimals>[minus][zeros];
+  if (!lead.fits) [[unlikely]]
+    return asterisks<kWidth>(out);
+  text.head = (text.head & ~lead.mask) | lead.text;
+  put_bytes<kWidth - 2>(text.head, out);
+  put_bytes<2>(text.tail, out + kWidth - 2);
+  return true;
+}
+
+}  // namespace corvane::fixed
+
+#endif  // CORVANE_FIELDS_FIXED_SHAPES_H_
