@@ -294,16 +294,17 @@ TEST(PicturePage, SelfContainedWithLinksThatLand) {
 
 TEST(PicturePage, FindingsMostSeriousFirstEachLinkingToItsDay) {
   const std::string page = TwoDays().page;
-  std::string order;
+  std::string order, texts;
   for (const std::string& row : between(page, "<tr class=\"finding\">", "</tr>")) {
     const std::vector<std::string> cells = between(row, "<td>", "</td>");
     ASSERT_EQ(cells.size(), 4u) << row;
     const std::vector<std::string> link = between(cells[1], "<a href=\"#day-", "\"");
-    order += cells[0] + "@" + (link.empty() ? "" : link[0]) + "/" + cells[2] + " " + cells[3].substr(0, 12) + "|";
+    order += cells[0] + "@" + (link.empty() ? "" : link[0]) + "/" + cells[2] + " ";
+    texts += cells[3] + "|";
   }
-  EXPECT_EQ(order,
-            "1@201/04 day 201 hour|2@/ settings: a |3@200/ day 200: shi|4@201/ day 201: shi|5@200/02 day 200 hour|"
-            "6@200/03 day 200 hour|7@200/01 day 200 hour|");
+  // The stop, the warning, the two day files, the skipped hours, the misaligned one.
+  EXPECT_EQ(order, "1@201/04 2@/ 3@200/ 4@201/ 5@200/02 6@200/03 7@200/01 ");
+  EXPECT_NE(texts.find("a &lt;warning&gt;"), std::string::npos) << texts;
 }
 
 TEST(PicturePage, DayChartShadesHoursNotCombinedAndDrawsTheSkewLimit) {
