@@ -82,13 +82,18 @@ void append_summary(std::string& out, const Report& report, const std::vector<Da
   append_count(out, ". Findings: ", static_cast<std::int64_t>(findings));
   out += '.';
   if (report.stop) {
-    if (report.stop->day && report.stop->hour) {
+    if (report.stop->day) {
       out += " corvane stops on <a href=\"#";
       append_day_anchor(out, *report.stop->day);
       out += "\">";
       append_day_name(out, *report.stop->day);
-      out += "</a>, hour ";
-      append_zero_filled(out, *report.stop->hour, 2);
+      out += "</a>";
+      if (report.stop->hour) {
+        out += ", hour ";
+        append_zero_filled(out, *report.stop->hour, 2);
+      } else {
+        out += ", at its day file";
+      }
       out += '.';
     } else {
       out += " corvane stops at its settings file.";
