@@ -1,7 +1,7 @@
 // Both numeric field readers on arbitrary windows, widths and implied decimal
 // places. A field is either read to the value the rules give (checked against
 // a plain reading of the rules, with the C library's correctly rounded strtod
-// for reals) or ends the run with an input conversion error (64).
+// for reals) or comes back invalid with a value of 0.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cmath>
@@ -128,7 +128,6 @@ std::string shown(const std::string& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  memory_host();
   FuzzedDataProvider provider(data, size);
   bool real = provider.ConsumeBool();
   int width = provider.ConsumeIntegralInRange<int>(0, 300);
@@ -141,23 +140,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string field = numeric_field(window, width);
 
   if (real) {
-    double got = 0;
-    int condition = run_input({kConversionError}, [&] { got = read_real_field(field_window, width, decimals); });
+    const RealField result = read_real_field(field_window, width, decimals);
+    const double got = result.value;
+    const double zero = 0.0;
     std::optional<double> want = real_reference(field, decimals);
-    if (condition != 0 && want) finding("valid real field refused", shown(field));
-    if (condition == 0 && !want) finding("invalid real field accepted", shown(field));
+    if (!result.valid && want) finding("valid real field refused", shown(field));
+    if (result.valid && !want) finding("invalid real field accepted", shown(field));
+    if (!result.valid && std::memcmp(&got, &zero, sizeof got) != 0) finding("invalid real field not 0");
     if (want && std::memcmp(&got, &*want, sizeof got) != 0) {
       char text[96];
       std::snprintf(text, sizeof text, " got %a want %a", got, *want);
       finding("real value differs", shown(field) + text);
     }
   } else {
-    std::int32_t got = 0;
-    int condition = run_input({kConversionError}, [&] { got = read_integer_field(field_window, width); });
+    const IntegerField result = read_integer_field(field_window, width);
     std::optional<std::int32_t> want = integer_reference(field);
-    if (condition != 0 && want) finding("valid integer field refused", shown(field));
-    if (condition == 0 && !want) finding("invalid integer field accepted", shown(field));
-    if (want && got != *want) finding("integer value differs", shown(field));
+    if (!result.valid && want) finding("valid integer field refused", shown(field));
+    if (result.valid && !want) finding("invalid integer field accepted", shown(field));
+    if (!result.valid && result.value != 0) finding("invalid integer field not 0");
+    if (want && result.value != *want) finding("integer value differs", shown(field));
   }
   std::free(exact);
   return 0;

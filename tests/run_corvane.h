@@ -2,6 +2,7 @@
 #ifndef CORVANE_TESTS_RUN_CORVANE_H_
 #define CORVANE_TESTS_RUN_CORVANE_H_
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -9,6 +10,7 @@ namespace corvane::testing {
 
 struct RunResult {
   int exit_status = -1;   // when it exited
+  std::uint32_t exit_code = 0;  // Windows: the whole 32-bit status (exit_status holds its bits too)
   int signal = 0;         // when a signal ended it
   std::string out;        // standard output
   std::string err;        // standard error
@@ -36,6 +38,17 @@ RunResult run_in_child(const std::function<void()>& body);
 
 // Ends a child of run_in_child at once with `status`.
 [[noreturn]] void end_child(int status);
+
+// The exit status a severe condition ends a process with, as a parent sees
+// it (RunResult::exit_status, a death test's exit code): the condition's
+// number on POSIX, the whole condition value on Windows.
+inline int condition_status(int number) {
+#if defined(_WIN32)
+  return static_cast<int>(0xC0000000u | static_cast<std::uint32_t>(number));
+#else
+  return number;
+#endif
+}
 
 // The diagnostic line of a severe condition: "kestrel: severe (N): text" CR LF.
 std::string severe(int number, const std::string& text);

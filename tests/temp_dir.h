@@ -16,7 +16,8 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
 
   const std::string& path() const { return path_; }
-  std::string file(std::string_view name) const { return path_ + "/" + std::string(name); }
+  // The path of `name` in it, with the system's separator.
+  std::string file(std::string_view name) const { return path_ + kSeparator + std::string(name); }
   void write(std::string_view name, std::string_view bytes) const;
   std::string read(std::string_view name) const;
   bool exists(std::string_view name) const;
@@ -24,6 +25,11 @@ class TempDir {
   void release() { path_.clear(); }
 
  private:
+#if defined(_WIN32)
+  static constexpr char kSeparator = '\\';
+#else
+  static constexpr char kSeparator = '/';
+#endif
   std::string path_;
 };
 

@@ -106,7 +106,8 @@ void whole_day(const Cruise& cruise, int day) {
 // Days 100 to 102. Day 100: hour 0 clean, hour 1 without its secondary file,
 // hour 2 with a 60 s gap in the secondary stream, hour 3 with a primary line
 // cut short, hour 4 with a value too large for its field. Day 101: hour 0
-// over the pair limit. Day 102: no hourly file at all.
+// over the pair limit, hour 5 (written after corvane ran) with a field that is
+// not a number. Day 102: no hourly file at all.
 class FaultyCruise : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -134,6 +135,8 @@ class FaultyCruise : public ::testing::Test {
     ASSERT_EQ(day100.size(), 17u * 44u);
     cruise_.dir().write(day_file(100), day100.substr(0, 2 * 44));
     cruise_.dir().write(day_file(102), "an earlier run's line\r\n");
+    cruise_.write(101, 5, 'p', {"0000000,a,b,c,d,e,f,1O.8,270.0,rest", Cruise::primary(1)});
+    cruise_.write(101, 5, 's', Cruise::secondaries(0, 2));
   }
 
   Cruise cruise_{100, 102};
@@ -145,7 +148,14 @@ TEST_F(FaultyCruise, JsonNamesEachFindingFieldByField) {
 
   EXPECT_EQ(report["settings"],
             Json({{"primary_prefix", "p"}, {"secondary_prefix", "s"}, {"first_day", 100}, {"last_day", 102}, {"year", 4}}));
-  EXPECT_EQ(report["stop"], nullptr);
+  const Json& stop = report["stop"];
+  EXPECT_EQ(stop["condition"], 64);
+  EXPECT_EQ(stop["file"], cruise_.path("p0410105.p01"));
+  EXPECT_EQ(stop["line"], 2);
+  EXPECT_EQ(stop["column"], 21);
+  EXPECT_EQ(stop["text"], "1O.8");
+  EXPECT_EQ(stop["day"], 101);
+  EXPECT_EQ(stop["hour"], 5);
   ASSERT_EQ(report["warnings"].size(), 1u);
   EXPECT_EQ(report["warnings"][0]["kind"], "day_without_hourly_files");
   EXPECT_EQ(report["warnings"][0]["message"], "day 102: no hourly file of either stream");
@@ -222,16 +232,27 @@ TEST_F(FaultyCruise, JsonNamesEachFindingFieldByField) {
   EXPECT_EQ(limit["unpaired_primary"], 3);
   EXPECT_EQ(limit["unpaired_secondary"], 3);
 
+  const Json& stopped = days[1]["hours"][5];
+  EXPECT_EQ(stopped["state"], "combined");
+  EXPECT_EQ(stopped["after_stop"], false);
+  EXPECT_EQ(stopped["ended_by"], "stop");
+  EXPECT_EQ(stopped["pairs"], 0);
+  EXPECT_EQ(stopped["primary_records"], 2);
+  EXPECT_EQ(stopped["stop"], stop);
+  EXPECT_EQ(days[1]["hours"][4]["after_stop"], false);
+  EXPECT_EQ(days[1]["hours"][6]["after_stop"], true);
+  EXPECT_EQ(days[2]["hours"][0]["after_stop"], true);
+
   const Json& totals = report["totals"];
   EXPECT_EQ(totals["days"], 3);
-  EXPECT_EQ(totals["hours_combined"], 4 + 1);
-  EXPECT_EQ(totals["hours_skipped"], 20 + 23 + 24);
+  EXPECT_EQ(totals["hours_combined"], 4 + 2);
+  EXPECT_EQ(totals["hours_skipped"], 20 + 22 + 24);
   EXPECT_EQ(totals["lines"], 17 + 4000);
-  EXPECT_EQ(totals["unpaired_primary"], 3 + 3);
+  EXPECT_EQ(totals["unpaired_primary"], 3 + 3 + 2);
   EXPECT_EQ(totals["misaligned_pairs"], 4);
   EXPECT_EQ(totals["day_files_not_matching"], 2);
-  // Skips, two day files, a settings warning, and five findings in hours.
-  EXPECT_EQ(totals["findings"], 67 + 2 + 1 + 5);
+  // Skips, two day files, a warning, five findings in hours and the stop.
+  EXPECT_EQ(totals["findings"], 66 + 2 + 1 + 5 + 1);
 }
 
 TEST_F(FaultyCruise, TextReportNamesDayHourFileAndLineMostSeriousFirst) {
@@ -253,15 +274,16 @@ TEST_F(FaultyCruise, TextReportNamesDayHourFileAndLineMostSeriousFirst) {
   const std::vector<std::string> expected = {
       "settings: primary 'p', secondary 's', days 100 to 102, year 4",
       "day 100  ship04100.dat  hours  4 combined, 20 skipped      17 lines  incomplete",
-      "day 101  ship04101.dat  hours  1 combined, 23 skipped    4000 lines  matches",
+      "day 101  ship04101.dat  hours  2 combined, 22 skipped    4000 lines  matches",
       "day 102  ship04102.dat  hours  0 combined, 24 skipped       0 lines  stale",
       "75 findings, the most serious first:",
+      "  day 101 hour 05: corvane would end the run with condition 64 (input conversion error): "
+      "<dir>/p0410105.p01 line 2 column 21: '1O.8'",
       "  day 102: no hourly file of either stream",
       "  day 100: <dir>/ship04100.dat holds only the first part of its 17 lines (an interrupted run)",
       "  day 102: <dir>/ship04102.dat keeps content of an earlier run; this run writes no line to it",
       "  day 100 hour 01: skipped: the secondary file <dir>/s0410001.p02: file not found (29)",
       "  day 100 hour 05: skipped: the primary file <dir>/p0410005.p01: file not found (29)",
-      "  day 101 hour 05: skipped: the primary file <dir>/p0410105.p01: file not found (29)",
       "  day 102 hour 05: skipped: the primary file <dir>/p0410205.p01: file not found (29)",
       "  day 100 hour 02: records left unpaired: 3 primary, 0 secondary, from line 9 (<dir>/p0410002.p01, "
       "<dir>/s0410002.p02)",

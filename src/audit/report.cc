@@ -103,7 +103,7 @@ std::vector<Finding> ranked_findings(const Report& report) {
                            kPairLimit, static_cast<long long>(hour.unpaired_primary),
                            static_cast<long long>(hour.unpaired_secondary), hour.primary_file.c_str(),
                            hour.secondary_file.c_str()));
-      else if (hour.unpaired_primary > 0 || hour.unpaired_secondary > 0)
+      else if (!hour.stop && (hour.unpaired_primary > 0 || hour.unpaired_secondary > 0))
         add(6, at + format("records left unpaired: %lld primary, %lld secondary, from line %d (%s, %s)",
                            static_cast<long long>(hour.unpaired_primary),
                            static_cast<long long>(hour.unpaired_secondary), hour.pairs + 2,

@@ -17,12 +17,45 @@ bool read_record(int connection, char* line) {
 
 HourResult ended(HourEnd end, int pairs) { return {end, static_cast<std::int32_t>(pairs), {}}; }
 
-HourResult stopped(int condition, int connection, std::int32_t line) {
-  HourResult result = ended(HourEnd::stopped, 0);
+HourResult stopped(int pairs, int condition, int connection, std::int32_t line) {
+  HourResult result = ended(HourEnd::stopped, pairs);
   result.stop.condition = condition;
   result.stop.connection = connection;
   result.stop.line = line;
   return result;
+}
+
+// A field of `line` (on `connection`) that is not a number: the run ends there.
+HourResult refused(int pairs, int connection, std::int32_t number, const char* line, FieldWindow field, int width) {
+  HourResult result = stopped(pairs, kConversionError, connection, number);
+  result.stop.field = field_reach(field, width);
+  result.stop.column = static_cast<int>(field.start - line) + 1;
+  return result;
+}
+
+// Which header field was refused: the first in the order they are read.
+[[gnu::noinline, gnu::cold]] HourResult refused_in_header(const PairingState& state) {
+  const FieldWindow primary = refused_header_field(state.primary_line);
+  if (primary.start != nullptr) return refused(0, kPrimaryConnection, 1, state.primary_line, primary, primary.length);
+  const FieldWindow secondary = refused_header_field(state.secondary_line);
+  return refused(0, kSecondaryConnection, 1, state.secondary_line, secondary, secondary.length);
+}
+
+// Which field of pair `pair` (from 0) was refused: the first in the order
+// they are read, the two record times first, then the three values.
+[[gnu::noinline, gnu::cold]] HourResult refused_in_pair(const PairingState& state, int pair, FieldWindow field8,
+                                                        bool valid8, FieldWindow field9, bool valid9,
+                                                        FieldWindow field2) {
+  const std::int32_t line = pair + 2;
+  const FieldWindow primary_time = refused_record_time_field(state.primary_line);
+  if (primary_time.start != nullptr)
+    return refused(pair, kPrimaryConnection, line, state.primary_line, primary_time, primary_time.length);
+  const FieldWindow secondary_time = refused_record_time_field(state.secondary_line);
+  if (secondary_time.start != nullptr)
+    return refused(pair, kSecondaryConnection, line, state.secondary_line, secondary_time, secondary_time.length);
+  if (!valid8) return refused(pair, kPrimaryConnection, line, state.primary_line, field8, kValueFieldWidth);
+  if (!valid9) return refused(pair, kPrimaryConnection, line, state.primary_line, field9, kValueFieldWidth);
+  return refused(pair, kSecondaryConnection, line, state.secondary_line, field2, kValueFieldWidth);
 }
 
 // Field k+1 of a line read between entries that its own scan of `stored`
@@ -50,11 +83,13 @@ bool stale(int stored, int k) { return stored < k + 1; }
   CommaTable& commas = state.commas;
   // The primary header is read first: an empty primary file stops the hour
   // before the secondary one is looked at.
-  if (!read_record(kPrimaryConnection, primary_line)) return stopped(kEndOfFileDuringRead, kPrimaryConnection, 1);
+  if (!read_record(kPrimaryConnection, primary_line)) return stopped(0, kEndOfFileDuringRead, kPrimaryConnection, 1);
   if (!read_record(kSecondaryConnection, secondary_line))
-    return stopped(kEndOfFileDuringRead, kSecondaryConnection, 1);
+    return stopped(0, kEndOfFileDuringRead, kSecondaryConnection, 1);
   const HeaderTime primary_header = read_header_time(primary_line);
   const HeaderTime secondary_header = read_header_time(secondary_line);
+  if (!(primary_header.valid & secondary_header.valid)) [[unlikely]]
+    return refused_in_header(state);
 
   for (int pair = 0; pair < kPairLimit; ++pair) {
     if (!read_record(kPrimaryConnection, primary_line)) return ended(HourEnd::primary_end, pair);
@@ -67,15 +102,23 @@ bool stale(int stored, int k) { return stored < k + 1; }
     const double secondary_stamp = time_stamp(day, secondary_header.hour, secondary_header.minute,
                                               secondary_time.minute_offset, secondary_time.milliseconds);
     scan_commas(primary_line, commas);
-    const double primary_field8 = read_real_field(comma_field_window(primary_line, commas, 7));
-    const double primary_field9 = read_real_field(comma_field_window(primary_line, commas, 8));
+    const FieldWindow field8 = comma_field_window(primary_line, commas, 7);
+    const FieldWindow field9 = comma_field_window(primary_line, commas, 8);
+    const RealField primary_field8 = read_real_field(field8, kValueFieldWidth);
+    const RealField primary_field9 = read_real_field(field9, kValueFieldWidth);
     scan_commas(secondary_line, commas);
-    const double secondary_field2 = read_real_field(comma_field_window(secondary_line, commas, 1));
+    const FieldWindow field2 = comma_field_window(secondary_line, commas, 1);
+    const RealField secondary_field2 = read_real_field(field2, kValueFieldWidth);
+    // A number that cannot be read ends the hour, and the run, before the pair's line.
+    if (!(primary_time.valid & secondary_time.valid & primary_field8.valid & primary_field9.valid &
+          secondary_field2.valid)) [[unlikely]]
+      return refused_in_pair(state, pair, field8, primary_field8.valid, field9, primary_field9.valid, field2);
     if (observer != nullptr) [[unlikely]] {
-      tell_pair(*observer, state, pair + 1, primary_stamp, secondary_stamp, secondary_field2, primary_field9,
-                primary_field8);
+      tell_pair(*observer, state, pair + 1, primary_stamp, secondary_stamp, secondary_field2.value,
+                primary_field9.value, primary_field8.value);
     } else {
-      write_day_line(primary_stamp, secondary_stamp, secondary_field2, primary_field9, primary_field8);
+      write_day_line(primary_stamp, secondary_stamp, secondary_field2.value, primary_field9.value,
+                     primary_field8.value);
     }
   }
   return ended(HourEnd::pair_limit, kPairLimit);

@@ -1,7 +1,9 @@
 // Pairing: in this process on files in memory, and end to end with the real
 // binary on small hourly files.
+#if !defined(_WIN32)
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -228,7 +230,7 @@ TEST(Pairing, EmptySecondaryFileEndsTheRunKeepingEarlierHours) {
   RunResult result = cruise.run();
   EXPECT_EQ(result.err, "kestrel: severe (24): end-of-file during read, unit 2, file " +
                             cruise.dir().file(cruise.name(123, 5, "s")) + "\r\n");
-  EXPECT_EQ(result.exit_status, 24);
+  EXPECT_EQ(result.exit_status, testing::condition_status(24));
   EXPECT_EQ(lines_of(cruise.day_file()).size(), 5u);
 }
 
@@ -238,7 +240,7 @@ TEST(Pairing, BadHeaderHourIsAConversionError) {
   cruise.hour(123, 0, "s", {kHeader0000, secondary(1, 0, "3")});
   RunResult result = cruise.run();
   EXPECT_EQ(result.err, "kestrel: severe (64): input conversion error, unit -5, file Internal Formatted Read\r\n");
-  EXPECT_EQ(result.exit_status, 64);
+  EXPECT_EQ(result.exit_status, testing::condition_status(64));
 }
 
 TEST(Pairing, MissingStreamSkipsTheHourSilently) {
@@ -254,6 +256,10 @@ TEST(Pairing, MissingStreamSkipsTheHourSilently) {
   EXPECT_EQ(lines_of(cruise.day_file()), std::vector<std::string>{"123.001389 123.001389    0.3    0.2    0.1"});
 }
 
+// POSIX only (here and below): record locks, a tab in a file name, another
+// user and a link to /dev/full; win32_run_test.cc holds a day file open and
+// fills a disk on Windows.
+#if !defined(_WIN32)
 TEST(Pairing, HourlyFileLockedByAnotherProgramSkipsTheHour) {
   Cruise cruise;
   for (int hour = 0; hour < 2; ++hour) {
@@ -279,6 +285,7 @@ TEST(Pairing, PrefixWithLeadingBlanksNamesTheFileWithoutThem) {
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(lines_of(cruise.day_file()).size(), 1u);
 }
+#endif
 
 TEST(Pairing, ExistingDayFileIsCutBehindTheFirstNewLine) {
   Cruise cruise;
@@ -298,6 +305,7 @@ TEST(Pairing, ExistingDayFileIsCutBehindTheFirstNewLine) {
   EXPECT_EQ(cruise.day_file().find("old"), std::string::npos);
 }
 
+#if !defined(_WIN32)
 TEST(Pairing, ReadOnlyDayFileFailsOnlyOnADayWithLines) {
   if (std::string why = testing::unprivileged_run_unavailable(); !why.empty()) GTEST_SKIP() << why;
   Cruise cruise(122, 123);
@@ -326,6 +334,7 @@ TEST(PairingDevFull, FullDiskEndsTheRunWithTheHostLine) {
                             cruise.dir().file("ship04123.dat") + "\r\n");
   EXPECT_EQ(result.exit_status, 38);
 }
+#endif
 
 }  // namespace
 }  // namespace corvane

@@ -52,7 +52,7 @@ void BM_ReadRecordPairFields(benchmark::State& state) {
     primary.push_back(as_field(primary_text(k * 15)));
     secondary.push_back(as_field(secondary_text(k * 15)));
   }
-  const HeaderTime header{7, 0};
+  const HeaderTime header{7, 0, true};
   CommaTable commas{};
   std::size_t i = 0;
   for (auto _ : state) {

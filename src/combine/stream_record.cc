@@ -13,15 +13,31 @@ namespace {
 // Commas count from this column on.
 constexpr std::size_t kFirstCommaColumn = 7;
 
-FieldWindow columns(const char* line, int first, int count) { return {line + (first - 1), count}; }
+// A fixed-column integer field: its first column (from 1) and its width.
+struct Columns {
+  int first;
+  int width;
+};
+constexpr Columns kHeaderHour = {10, 2};
+constexpr Columns kHeaderMinute = {13, 2};
+constexpr Columns kMinuteOffset = {1, 2};
+constexpr Columns kMilliseconds = {3, 5};
+
+FieldWindow columns(const char* line, Columns field) { return {line + (field.first - 1), field.width}; }
+
+// The first of two fields that is not an integer, or {nullptr, 0}.
+FieldWindow first_refused(const char* line, Columns first, Columns second) {
+  for (Columns field : {first, second})
+    if (!read_integer_field(columns(line, field), field.width).valid) return columns(line, field);
+  return {nullptr, 0};
+}
 
 }  // namespace
 
 HeaderTime read_header_time(const char* line) {
-  HeaderTime time;
-  time.hour = read_integer_field(columns(line, 10, 2), 2);
-  time.minute = read_integer_field(columns(line, 13, 2), 2);
-  return time;
+  const IntegerField hour = read_integer_field(columns(line, kHeaderHour), kHeaderHour.width);
+  const IntegerField minute = read_integer_field(columns(line, kHeaderMinute), kHeaderMinute.width);
+  return {hour.value, minute.value, (hour.valid & minute.valid) != 0};
 }
 
 // The two per-record steps are inlined into the pair loop when the program is
@@ -30,10 +46,9 @@ HeaderTime read_header_time(const char* line) {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wattributes"
 [[gnu::hot, gnu::always_inline]] RecordTime read_record_time(const char* line) {
-  RecordTime time;
-  time.minute_offset = read_integer_field(columns(line, 1, 2), 2);
-  time.milliseconds = read_integer_field(columns(line, 3, 5), 5);
-  return time;
+  const IntegerField minute_offset = read_integer_field(columns(line, kMinuteOffset), kMinuteOffset.width);
+  const IntegerField milliseconds = read_integer_field(columns(line, kMilliseconds), kMilliseconds.width);
+  return {minute_offset.value, milliseconds.value, (minute_offset.valid & milliseconds.valid) != 0};
 }
 
 namespace {
@@ -83,6 +98,10 @@ CommaBits find_commas(const char* line) {
 }
 
 #pragma GCC diagnostic pop
+
+FieldWindow refused_header_field(const char* line) { return first_refused(line, kHeaderHour, kHeaderMinute); }
+
+FieldWindow refused_record_time_field(const char* line) { return first_refused(line, kMinuteOffset, kMilliseconds); }
 
 int stored_commas(const char* line) {
   const CommaBits bits = find_commas(line);

@@ -14,19 +14,31 @@ namespace corvane {
 
 inline constexpr std::size_t kRecordLength = 90;
 
-// Columns 10-11 and 13-14 of the header line, width 2 each.
+// Columns 10-11 and 13-14 of the header line, width 2 each; `valid` false
+// when either is not an integer field.
 struct HeaderTime {
   std::int32_t hour;
   std::int32_t minute;
+  bool valid;
 };
 HeaderTime read_header_time(const char* line);
 
-// Columns 1-2 (width 2) and 3-7 (width 5) of a data line.
+// Columns 1-2 (width 2) and 3-7 (width 5) of a data line; `valid` false
+// when either is not an integer field.
 struct RecordTime {
   std::int32_t minute_offset;
   std::int32_t milliseconds;
+  bool valid;
 };
 RecordTime read_record_time(const char* line);
+
+// The field of a header line, or of a data line's time, that is not an
+// integer, the first in reading order; {nullptr, 0} when both are.
+FieldWindow refused_header_field(const char* line);
+FieldWindow refused_record_time_field(const char* line);
+
+// The width of the value fields read between commas.
+inline constexpr int kValueFieldWidth = 6;
 
 // Comma table: 11 entries (index 0 is entry 1), column numbers from 1; shared, never cleared by this code.
 using CommaTable = std::array<std::int32_t, 11>;

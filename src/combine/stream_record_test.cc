@@ -36,6 +36,7 @@ TEST(StreamRecordTest, HeaderTimes) {
   };
   for (const Case& c : cases) {
     HeaderTime time = read_header_time(Line(c.text).data());
+    EXPECT_TRUE(time.valid) << "'" << c.text << "'";
     EXPECT_EQ(time.hour, c.hour) << "'" << c.text << "'";
     EXPECT_EQ(time.minute, c.minute) << "'" << c.text << "'";
   }
@@ -66,6 +67,7 @@ TEST(StreamRecordTest, DataRecords) {
     SCOPED_TRACE("'" + c.text + "'");
     Line line(c.text);
     RecordTime time = read_record_time(line.data());
+    EXPECT_TRUE(time.valid);
     EXPECT_EQ(time.minute_offset, c.minute_offset);
     EXPECT_EQ(time.milliseconds, c.milliseconds);
     CommaTable table;
@@ -84,11 +86,11 @@ TEST(StreamRecordTest, FieldValuesOfAPrimaryRecord) {
   Line line("0512345,a,b,c,d,e,f,12.5,-3.2,rest");
   CommaTable table{};
   scan_commas(line.data(), table);
-  EXPECT_EQ(read_real_field(comma_field_window(line.data(), table, 7)), 12.5);
-  EXPECT_EQ(read_real_field(comma_field_window(line.data(), table, 8)), -3.2);
+  EXPECT_EQ(read_real_field(comma_field_window(line.data(), table, 7)).value, 12.5);
+  EXPECT_EQ(read_real_field(comma_field_window(line.data(), table, 8)).value, -3.2);
   Line longer("0000000,1234.56,");
   scan_commas(longer.data(), table);
-  EXPECT_EQ(read_real_field(comma_field_window(longer.data(), table, 1)), 1234.5);
+  EXPECT_EQ(read_real_field(comma_field_window(longer.data(), table, 1)).value, 1234.5);
 }
 
 // Entries a scan doesn't reach keep what earlier scans left in them.
@@ -109,7 +111,7 @@ TEST(StreamRecordTest, CommaTableCarriesOverBetweenScans) {
   EXPECT_EQ(table[1], 10);
   FieldWindow empty = comma_field_window(late.data(), table, 1);
   EXPECT_EQ(empty.length, 0);
-  EXPECT_EQ(read_real_field(empty), 0.0);
+  EXPECT_EQ(read_real_field(empty).value, 0.0);
 
   Line blank("");
   scan_commas(blank.data(), table);
@@ -126,14 +128,17 @@ TEST(StreamRecordTest, StaleWindowStopsAtAComma) {
   scan_commas(line.data(), table);
   FieldWindow window = comma_field_window(line.data(), table, 7);  // columns 14 to 24
   EXPECT_EQ(text_of(window), "2.5,       ");
-  EXPECT_EQ(read_real_field(window), 2.5);
+  EXPECT_EQ(read_real_field(window).value, 2.5);
 }
 
-TEST(StreamRecordDeathTest, InvalidFieldsEndTheRun) {
-  const char* kLine = "input conversion error, unit -5, file Internal Formatted Read";
-  EXPECT_EXIT(read_header_time(Line("         ab:30").data()), testing::ExitedWithCode(64), kLine);
-  EXPECT_EXIT(read_header_time(Line("         07:3x").data()), testing::ExitedWithCode(64), kLine);
-  EXPECT_EXIT(read_record_time(Line("05123.5").data()), testing::ExitedWithCode(64), kLine);
+// Either field of a pair being unreadable makes the pair invalid.
+TEST(StreamRecordTest, InvalidTimeFields) {
+  for (std::string_view text : {"         ab:30", "         07:3x", "         \t7 30"}) {
+    EXPECT_FALSE(read_header_time(Line(text).data()).valid) << "'" << text << "'";
+  }
+  for (std::string_view text : {"05123.5", "x512345", "0512a45,1,2", "0512-34"}) {
+    EXPECT_FALSE(read_record_time(Line(text).data()).valid) << "'" << text << "'";
+  }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "test_host.h"
+#include "run_corvane.h"
 
 namespace corvane {
 namespace {
@@ -233,7 +234,7 @@ TEST(FixedOutputDeathTest, WideFieldWithoutMemoryEndsTheRun) {
         ScopedHost scoped(&fake);
         format(1.0, 100, 2);
       },
-      ::testing::ExitedWithCode(41), "severe \\(41\\): insufficient virtual memory");
+      ::testing::ExitedWithCode(testing::condition_status(41)), "severe \\(41\\): insufficient virtual memory");
 }
 
 // ---- Exactness against the C library's printf (see fixed_reference.h).

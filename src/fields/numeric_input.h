@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "fields/decimal_number.h"
+
 namespace corvane {
 
 // A field window: characters of a line read earlier; length is never negative.
@@ -12,23 +14,33 @@ struct FieldWindow {
   std::int32_t length;
 };
 
+// An integer read from a field, or `valid` false when the field is not one.
+struct IntegerField {
+  std::int32_t value;
+  bool valid;
+};
+
 // Both readers first take the numeric field from the window: at most `width`
 // characters, ended early by a comma, and filled up with blanks when the
 // window runs out first. Blanks inside a field are ignored, never zeros.
-// An invalid field ends the run with condition 64 (unit -5); they never return
-// in that case.
+// An invalid field comes back with `valid` false and a value of 0; the caller
+// decides what ends.
+
+// The characters of `window` that a reader of `width` takes: at most `width`,
+// ended early by a comma (without the blanks that fill a short field up).
+FieldWindow field_reach(FieldWindow window, int width);
 
 // A signed decimal integer; a blank field or a lone sign reads as 0.
-inline std::int32_t read_integer_field(FieldWindow window, int width);
+inline IntegerField read_integer_field(FieldWindow window, int width);
 
 namespace numeric_detail {
 // read_integer_field for every field.
-std::int32_t read_any_integer_field(FieldWindow window, int width);
+IntegerField read_any_integer_field(FieldWindow window, int width);
 }  // namespace numeric_detail
 
 // Inline, so that a caller with the width known when compiling reads the
-// usual field, all digits, without a loop.
-inline std::int32_t read_integer_field(FieldWindow window, int width) {
+// usual field, all digits and at most 9 of them, without a loop.
+inline IntegerField read_integer_field(FieldWindow window, int width) {
   if (width > 0 && width <= 9 && window.length >= width) {
     std::uint32_t value = 0;
     bool all_digits = true;
@@ -37,7 +49,7 @@ inline std::int32_t read_integer_field(FieldWindow window, int width) {
       all_digits &= digit <= 9;
       value = value * 10 + digit;
     }
-    if (all_digits) return static_cast<std::int32_t>(value);
+    if (all_digits) return {static_cast<std::int32_t>(value), true};
   }
   return numeric_detail::read_any_integer_field(window, width);
 }
@@ -47,7 +59,7 @@ inline std::int32_t read_integer_field(FieldWindow window, int width) {
 // an exponent. Accepts exponents after E, D or Q (either case) or a sign, and
 // the words Inf, Infinity and NaN. Overflow is invalid; underflow gives a
 // signed zero.
-double read_real_field(FieldWindow window, int width = 6, int decimals = 1);
+RealField read_real_field(FieldWindow window, int width = 6, int decimals = 1);
 
 }  // namespace corvane
 

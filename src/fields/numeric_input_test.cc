@@ -16,8 +16,6 @@
 namespace corvane {
 namespace {
 
-constexpr const char* kConversionLine = "input conversion error, unit -5, file Internal Formatted Read";
-
 FieldWindow window_of(std::string_view text) { return {text.data(), static_cast<std::int32_t>(text.size())}; }
 
 std::uint64_t bits(double value) { return std::bit_cast<std::uint64_t>(value); }
@@ -39,19 +37,22 @@ TEST(NumericInputTest, IntegerFields) {
       {"00000000000000000000042", 23, 42},
   };
   for (const IntegerCase& c : cases) {
-    EXPECT_EQ(read_integer_field(window_of(c.text), c.width), c.value) << "'" << c.text << "' width " << c.width;
+    const IntegerField field = read_integer_field(window_of(c.text), c.width);
+    EXPECT_TRUE(field.valid) << "'" << c.text << "' width " << c.width;
+    EXPECT_EQ(field.value, c.value) << "'" << c.text << "' width " << c.width;
   }
 }
 
-TEST(NumericInputDeathTest, InvalidIntegerFieldsEndTheRun) {
+TEST(NumericInputTest, InvalidIntegerFields) {
   const IntegerCase cases[] = {
       {"ab", 2, 0},    {"1a", 2, 0},    {"\t1", 2, 0},   {"1\t", 2, 0},        {"12.5 ", 5, 0},
       {"1e3  ", 5, 0}, {"+-1", 5, 0},   {"1-", 2, 0},    {"2147483648", 10, 0}, {"-2147483649", 11, 0},
       {"99999999999999999999", 20, 0},  {" \n", 2, 0},
   };
   for (const IntegerCase& c : cases) {
-    EXPECT_EXIT(read_integer_field(window_of(c.text), c.width), testing::ExitedWithCode(64), kConversionLine)
-        << "'" << c.text << "' width " << c.width;
+    const IntegerField field = read_integer_field(window_of(c.text), c.width);
+    EXPECT_FALSE(field.valid) << "'" << c.text << "' width " << c.width << " gave " << field.value;
+    EXPECT_EQ(field.value, 0) << "'" << c.text << "' width " << c.width;
   }
 }
 
@@ -117,6 +118,13 @@ TEST(NumericInputTest, RealFields) {
       {"  .", 6, 0.0},
       {"00000.", 6, 0.0},
       {"-3.2,rest", 6, -3.2},
+      {"1234567.8", 9, 1234567.8},
+      {"-1234567.8", 10, -1234567.8},
+      {"12345678.9", 10, 12345678.9},
+      {"12.5,", 6, 12.5},
+      {"1 2.5", 6, 12.5},
+      {"0.0", 6, 0.0},
+      {"-0.0", 6, -0.0},
       {"   Inf", 6, kInfinity},
       {"  -inf", 6, -kInfinity},
       {"  +INF", 6, kInfinity},
@@ -124,6 +132,12 @@ TEST(NumericInputTest, RealFields) {
       {"-iNfInItY", 9, -kInfinity},
       {"Inf,xyz", 6, kInfinity},
       {"   NaN", 6, kNaN},
+      {"   Infxyz", 6, kInfinity},  // the word ends the field at its width
+      // A comma ends the field wherever the scan stands.
+      {"1E5,9", 6, 1e4},
+      {"1E,5", 6, 0.1},
+      {"1.5E-1,", 8, 0.15},
+      {" -,5", 6, 0.0},
       {"  -nan", 6, kNaN},
       // Wider fields: exact rounding at the edges of the double range.
       {"4.9E-324", 8, 4.9406564584124654e-324},
@@ -141,21 +155,22 @@ TEST(NumericInputTest, RealFields) {
       {"000000000000000000000000000000000000012.5", 41, 12.5},
   };
   for (const RealCase& c : cases) {
-    EXPECT_EQ(bits(read_real_field(window_of(c.text), c.width, 1)), bits(c.value))
-        << "'" << c.text << "' width " << c.width << " gave " << read_real_field(window_of(c.text), c.width, 1);
+    const RealField field = read_real_field(window_of(c.text), c.width, 1);
+    EXPECT_TRUE(field.valid) << "'" << c.text << "' width " << c.width;
+    EXPECT_EQ(bits(field.value), bits(c.value)) << "'" << c.text << "' width " << c.width << " gave " << field.value;
   }
 }
 
 TEST(NumericInputTest, ImpliedDecimalPlacesFollowTheArgument) {
-  EXPECT_EQ(read_real_field(window_of("125"), 6, 0), 125.0);
-  EXPECT_EQ(read_real_field(window_of("125"), 6, 3), 0.125);
-  EXPECT_EQ(read_real_field(window_of("125E1"), 6, 3), 1.25);
-  EXPECT_EQ(read_real_field(window_of("12.5"), 6, 3), 12.5);
-  EXPECT_EQ(read_real_field(window_of("125"), 6, -2), 12500.0);
-  EXPECT_EQ(read_real_field(window_of("1"), 6, 23), 1e-23);  // past the powers of ten kept exact
+  EXPECT_EQ(read_real_field(window_of("125"), 6, 0).value, 125.0);
+  EXPECT_EQ(read_real_field(window_of("125"), 6, 3).value, 0.125);
+  EXPECT_EQ(read_real_field(window_of("125E1"), 6, 3).value, 1.25);
+  EXPECT_EQ(read_real_field(window_of("12.5"), 6, 3).value, 12.5);
+  EXPECT_EQ(read_real_field(window_of("125"), 6, -2).value, 12500.0);
+  EXPECT_EQ(read_real_field(window_of("1"), 6, 23).value, 1e-23);  // past the powers of ten kept exact
 }
 
-TEST(NumericInputDeathTest, InvalidRealFieldsEndTheRun) {
+TEST(NumericInputTest, InvalidRealFields) {
   const RealCase cases[] = {
       {"abc", 6, 0},     {"1.2.3", 6, 0},    {"12.5\t", 6, 0},  {"1_000", 6, 0},   {"1\t2", 6, 0},
       {"-\t1", 6, 0},    {"9E+999", 6, 0},   {"18E308", 6, 0},  {"Inf", 6, 0},     {"NaN", 6, 0},
@@ -164,10 +179,13 @@ TEST(NumericInputDeathTest, InvalidRealFieldsEndTheRun) {
       {"1E+-5", 6, 0},   {"1+-5", 6, 0},     {"1+E5", 6, 0},    {"1E5E", 6, 0},    {"1.2x", 6, 0},
       {"1E99999999999999999999", 22, 0},     {"1.7976931348623159E308", 22, 0},
       {"..", 6, 0},      {"1\xB5" "2", 6, 0},  {"1 .2.", 6, 0},   {"1:2", 6, 0},     {"1/2", 6, 0},
+      // The short field's tail behind a character it does not take.
+      {"1-2.5", 6, 0},   {"--1.5", 6, 0},    {"1\t2.5", 6, 0},  {"+-1.5", 6, 0},   {"1.2.5", 6, 0},
   };
   for (const RealCase& c : cases) {
-    EXPECT_EXIT(read_real_field(window_of(c.text), c.width, 1), testing::ExitedWithCode(64), kConversionLine)
-        << "'" << c.text << "' width " << c.width;
+    const RealField field = read_real_field(window_of(c.text), c.width, 1);
+    EXPECT_FALSE(field.valid) << "'" << c.text << "' width " << c.width << " gave " << field.value;
+    EXPECT_EQ(bits(field.value), bits(0.0)) << "'" << c.text << "' width " << c.width;
   }
 }
 
@@ -234,8 +252,9 @@ TEST(NumericInputTest, ShortFieldsRoundExactly) {
       ++overflowing;
       continue;
     }
-    double value = read_real_field(window_of(text), width, 1);
-    ASSERT_EQ(bits(value), bits(expected)) << "'" << text << "' width " << width << " against " << clean;
+    const RealField field = read_real_field(window_of(text), width, 1);
+    ASSERT_TRUE(field.valid) << "'" << text << "' width " << width;
+    ASSERT_EQ(bits(field.value), bits(expected)) << "'" << text << "' width " << width << " against " << clean;
     ++compared;
   }
   RecordProperty("compared", compared);
@@ -249,8 +268,9 @@ TEST(NumericInputTest, LongFieldsRoundExactly) {
   std::mt19937_64 random(0x6e756d);
   int compared = 0;
   auto check = [&](const std::string& text, const std::string& clean) {
-    double value = read_real_field(window_of(text), static_cast<int>(text.size()), 1);
-    ASSERT_EQ(bits(value), bits(reference(clean))) << text;
+    const RealField field = read_real_field(window_of(text), static_cast<int>(text.size()), 1);
+    ASSERT_TRUE(field.valid) << text;
+    ASSERT_EQ(bits(field.value), bits(reference(clean))) << text;
     ++compared;
   };
   for (int round = 0; round < 3000; ++round) {
@@ -266,11 +286,12 @@ TEST(NumericInputTest, LongFieldsRoundExactly) {
     std::string mantissa = tie.substr(0, e);
     std::string power = tie.substr(e + 1);
     check(mantissa + "E" + power, tie);
-    double rounded = read_real_field(window_of(mantissa + "E" + power), static_cast<int>(tie.size()), 1);
+    double rounded = read_real_field(window_of(mantissa + "E" + power), static_cast<int>(tie.size()), 1).value;
     EXPECT_EQ(bits(rounded) & 1, 0u) << "a tie goes to the even neighbour: " << tie;
     std::string above = mantissa + "1";
     check(above + "E" + power, above + "e" + power);
-    EXPECT_EQ(bits(read_real_field(window_of(above + "E" + power), static_cast<int>(above.size() + power.size() + 1), 1)),
+    EXPECT_EQ(bits(read_real_field(window_of(above + "E" + power), static_cast<int>(above.size() + power.size() + 1), 1)
+                       .value),
               bits(high));
     // No point: the implied decimal place applies to the whole digit string.
     std::string whole = mantissa.substr(0, 1) + mantissa.substr(2);

@@ -162,6 +162,9 @@ TEST_F(OutputLineDayFile, ReadOnlyFileWithoutLinesPasses) {
   EXPECT_EQ(dir.read("ship24001.dat"), "old\r\n");
 }
 
+// POSIX only: the failures run in a forked child, and their host lines are
+// the C library's texts.
+#if !defined(_WIN32)
 // Failures of the write end the run; the lines written before them stay.
 TEST_F(OutputLineDayFile, RefusedWritesEndTheRun) {
   const std::string line = "123.456789 123.456800   12.3    0.0    0.2\r\n";
@@ -202,6 +205,7 @@ TEST_F(OutputLineDayFile, RefusedWritesEndTheRun) {
     EXPECT_EQ(dir.read("ship24001.dat"), c.file) << c.what;
   }
 }
+#endif
 
 }  // namespace
 }  // namespace corvane

@@ -3,7 +3,9 @@
 // and checked by hand.
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -34,6 +36,8 @@ TEST(ExampleCruise, DayFilesMatchTheExpectedOnesByteForByte) {
   EXPECT_EQ(compared, 3);
 }
 
+// POSIX only: the script runs in a forked child under bash.
+#if !defined(_WIN32)
 // examples/run.sh on a copy of examples/, as is and with one byte of one
 // expected file changed.
 TEST(ExampleCruise, ScriptReportsEachDayFileAndEndsNonZeroOnADifference) {
@@ -77,6 +81,7 @@ TEST(ExampleCruise, ScriptReportsEachDayFileAndEndsNonZeroOnADifference) {
     }
   }
 }
+#endif
 
 }  // namespace
 }  // namespace corvane

@@ -1,21 +1,14 @@
 #include "run/number_list.h"
 
 #include <cmath>
-#include <cstdlib>
-#include <string>
+
+#include "fields/decimal_number.h"
 
 namespace corvane {
 namespace {
 
 bool is_space(char ch) { return ch == ' ' || ch == '\t'; }
-bool is_digit(char ch) { return ch >= '0' && ch <= '9'; }
 bool ends_value(char ch) { return is_space(ch) || ch == ',' || ch == '/'; }
-bool is_exponent_letter(char ch) {
-  switch (ch) {
-    case 'E': case 'e': case 'D': case 'd': case 'Q': case 'q': return true;
-    default: return false;
-  }
-}
 
 struct Value {
   ListStatus status = ListStatus::complete;  // complete means a good value
@@ -24,47 +17,54 @@ struct Value {
 
 Value bad(ListStatus status) { return {status, 0}; }
 
-// A value: an optional sign, digits, and for a real a point and/or an exponent.
+// A value: an optional sign, digits, and for a real a point and/or an
+// exponent whose letter may be followed by a sign. The first character out of
+// place decides between a syntax and a conversion error.
 Value parse_value(std::string_view text) {
-  bool mantissa_digit = false, point = false, exponent = false, exponent_digit = false;
+  ScannedNumber number;
+  number.mantissa = text.data();
+  number.mantissa_end = text.data() + text.size();
+  bool exponent = false, exponent_digit = false, exponent_negative = false;
   for (std::size_t k = 0; k < text.size(); ++k) {
     char ch = text[k];
-    if (is_digit(ch)) {
-      (exponent ? exponent_digit : mantissa_digit) = true;
+    if (is_decimal_digit(ch)) {
+      if (exponent) {
+        exponent_digit = true;
+        add_exponent_digit(number.exponent, ch);
+      } else {
+        add_mantissa_digit(number, ch);
+      }
     } else if (ch == '.') {
-      if (point || exponent) return bad(ListStatus::syntax_error);
-      point = true;
+      if (number.point || exponent) return bad(ListStatus::syntax_error);
+      number.point = true;
     } else if (is_exponent_letter(ch)) {
-      if (exponent || !mantissa_digit) return bad(ListStatus::syntax_error);
+      if (exponent || number.digits == 0) return bad(ListStatus::syntax_error);
       exponent = true;
-    } else if (ch == '+' || ch == '-') {
+      number.mantissa_end = text.data() + k;
+    } else if (is_sign(ch)) {
       bool starts_exponent = k > 0 && is_exponent_letter(text[k - 1]);
       if (k != 0 && !starts_exponent) return bad(ListStatus::conversion_error);
+      (starts_exponent ? exponent_negative : number.negative) = ch == '-';
     } else {
       return bad(ListStatus::syntax_error);
     }
   }
-  if (!mantissa_digit || (exponent && !exponent_digit)) return bad(ListStatus::syntax_error);
+  if (number.digits == 0 || (exponent && !exponent_digit)) return bad(ListStatus::syntax_error);
 
-  if (!point && !exponent) {
-    bool negative = text[0] == '-';
-    std::size_t k = (text[0] == '+' || text[0] == '-') ? 1 : 0;
-    std::int64_t magnitude = 0;
-    for (; k < text.size(); ++k) {
-      magnitude = magnitude * 10 + (text[k] - '0');
-      if (magnitude > 2147483648LL) return bad(ListStatus::conversion_error);
-    }
-    if (!negative && magnitude > 2147483647LL) return bad(ListStatus::conversion_error);
-    return {ListStatus::complete, static_cast<std::int32_t>(negative ? -magnitude : magnitude)};
+  if (!number.point && !exponent) {
+    // Digits that no longer fit `leading` leave it above the limit as well.
+    const std::uint64_t limit = number.negative ? 2147483648ULL : 2147483647ULL;
+    if (number.leading > limit) return bad(ListStatus::conversion_error);
+    const auto magnitude = static_cast<std::int64_t>(number.leading);
+    return {ListStatus::complete, static_cast<std::int32_t>(number.negative ? -magnitude : magnitude)};
   }
 
-  // A real: read it correctly rounded, then truncate toward zero.
-  std::string clean(text);
-  for (char& ch : clean)
-    if (is_exponent_letter(ch)) ch = 'e';
-  double real = std::strtod(clean.c_str(), nullptr);
-  if (!std::isfinite(real)) return bad(ListStatus::conversion_error);
-  double whole = std::trunc(real);
+  // A real: read correctly rounded, then truncated toward zero.
+  if (exponent_negative) number.exponent = -number.exponent;
+  number.valid = true;
+  const RealField real = to_double(number, 0);
+  if (!real.valid) return bad(ListStatus::conversion_error);
+  const double whole = std::trunc(real.value);
   if (whole < -2147483648.0 || whole > 2147483647.0) return bad(ListStatus::conversion_error);
   return {ListStatus::complete, static_cast<std::int32_t>(whole)};
 }
@@ -107,7 +107,7 @@ ListStatus scan_number_line(std::string_view line, NumberList& list) {
       if (count.empty()) return ListStatus::syntax_error;
       copies = 0;
       for (char digit : count) {
-        if (!is_digit(digit)) return ListStatus::syntax_error;
+        if (!is_decimal_digit(digit)) return ListStatus::syntax_error;
         // Copies beyond what a read needs are dropped anyway.
         if (copies < 1000) copies = copies * 10 + (digit - '0');
       }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+#include <random>
 #include <string>
 
 #include "files/connection.h"
@@ -112,6 +115,75 @@ TEST(NumberList, ErrorsNameSyntaxOrConversion) {
     list.targets[1] = &b;
     list.wanted = 2;
     EXPECT_EQ(scan_number_line(c.line, list), c.status) << c.line;
+  }
+}
+
+// Reals are rounded to the nearest double first, then truncated: the edges of
+// 32 bits and digit strings longer than a double holds.
+TEST(NumberList, RealsRoundThenTruncate) {
+  struct Case {
+    const char* line;
+    ListStatus status;
+    std::int32_t value;
+  };
+  const Case cases[] = {
+      {"2147483647.9", ListStatus::complete, 2147483647},
+      {"-2147483648.9", ListStatus::complete, -2147483647 - 1},
+      {"2147483648.0", ListStatus::conversion_error, 0},
+      {"2147483647.99999999999999999999", ListStatus::conversion_error, 0},  // rounds to 2^31
+      {"99999999999999999999E-11", ListStatus::complete, 1000000000},        // rounds to 1E9
+      {"12345678901234567890123E-15", ListStatus::complete, 12345678},
+      {"0.00000000000000000000000000000000001E36", ListStatus::complete, 10},
+      {"-1Q-400", ListStatus::complete, 0},
+      {"1D400", ListStatus::conversion_error, 0},
+      {"00000000000000000000042", ListStatus::complete, 42},
+      {"-00000000002147483648", ListStatus::complete, -2147483647 - 1},
+      {"+0000000000002147483648", ListStatus::conversion_error, 0},
+      {"9999999999999999999", ListStatus::conversion_error, 0},   // 19 digits
+      {"-9999999999999999999", ListStatus::conversion_error, 0},
+      {"99999999999999999999", ListStatus::conversion_error, 0},  // 20 digits
+  };
+  for (const Case& c : cases) {
+    std::int32_t value = 0;
+    NumberList list;
+    list.targets[0] = &value;
+    list.wanted = 1;
+    EXPECT_EQ(scan_number_line(c.line, list), c.status) << c.line;
+    EXPECT_EQ(value, c.value) << c.line;
+  }
+}
+
+// Random reals in every notation a list takes, against the C library's
+// correctly rounded conversion, truncated.
+TEST(NumberList, RealsAgreeWithStrtod) {
+  std::mt19937_64 random(0x6c697374);
+  auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  for (int round = 0; round < 50000; ++round) {
+    std::string text = pick(0, 2) == 0 ? "" : pick(0, 1) ? "-" : "+";
+    const int digits = pick(1, 25);
+    const int point = pick(0, 3) == 0 ? -1 : pick(0, digits);
+    for (int i = 0; i < digits; ++i) {
+      if (i == point) text += '.';
+      text += static_cast<char>('0' + (pick(0, 3) == 0 ? 0 : pick(0, 9)));
+    }
+    if (point == digits) text += '.';
+    if (point < 0 || pick(0, 1)) {
+      text += "EeDdQq"[pick(0, 5)];
+      if (pick(0, 1)) text += pick(0, 1) ? '-' : '+';
+      text += std::to_string(pick(0, 40));
+    }
+    std::string clean = text;
+    for (char& c : clean)
+      if (std::string("EeDdQq").find(c) != std::string::npos) c = 'e';
+    const double real = std::strtod(clean.c_str(), nullptr);
+    const double whole = std::trunc(real);
+    const bool fits = whole >= -2147483648.0 && whole <= 2147483647.0;
+    std::int32_t value = 0;
+    NumberList list;
+    list.targets[0] = &value;
+    list.wanted = 1;
+    ASSERT_EQ(scan_number_line(text, list), fits ? ListStatus::complete : ListStatus::conversion_error) << text;
+    ASSERT_EQ(value, fits ? static_cast<std::int32_t>(whole) : 0) << text;
   }
 }
 

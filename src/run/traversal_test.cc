@@ -34,9 +34,13 @@ class Recorder final : public RunObserver {
     static const char* const ends[] = {"primary_end", "secondary_end", "pair_limit", "stopped"};
     std::string text = "hour " + std::to_string(hour) + " " + ends[static_cast<int>(r.ended_by)] + " " +
                        std::to_string(r.pairs);
-    if (r.ended_by == HourEnd::stopped)
+    if (r.ended_by == HourEnd::stopped) {
       text += " condition " + std::to_string(r.stop.condition) + " unit " + std::to_string(r.stop.connection) +
               " line " + std::to_string(r.stop.line);
+      if (r.stop.field.start != nullptr)
+        text += " column " + std::to_string(r.stop.column) + " '" +
+                std::string(r.stop.field.start, static_cast<std::size_t>(r.stop.field.length)) + "'";
+    }
     events.push_back(text);
   }
   void day_ends(std::int32_t day) override { events.push_back("end " + std::to_string(day)); }
@@ -147,6 +151,40 @@ TEST(Observer, PairsCarryTheTimeStampsValuesAndStaleCommaFields) {
   }
   EXPECT_EQ(recorder.pairs[0].primary_stamp, time_stamp(123, 7, 30, 5, 12345));
   EXPECT_EQ(recorder.pairs[0].secondary_stamp, time_stamp(123, 7, 30, 5, 12346));
+}
+
+// The hour stops at the first field that is not a number, in the order the
+// fields are read, and says which line, column and text it was.
+TEST(Observer, HourStopsAtTheFirstFieldThatIsNotANumber) {
+  struct Case {
+    std::string primary, secondary;  // the whole files
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"HDR      0x 30\n" + kPrimary, "HDR      07 3x\n" + kSecondary, "stopped 0 condition 64 unit 1 line 1 column 10 '0x'"},
+      {kHeader + kPrimary, "HDR      07 3x\n" + kSecondary, "stopped 0 condition 64 unit 2 line 1 column 13 '3x'"},
+      {kHeader + kPrimary + "x512345,a,b,c,d,e,f,1O.8,-3.2\n", kHeader + kSecondary + "05123.5,1\n",
+       "stopped 1 condition 64 unit 1 line 3 column 1 'x5'"},
+      {kHeader + kPrimary + "0512345,a,b,c,d,e,f,1O.8,-3.2\n", kHeader + kSecondary + "05123.5,1\n",
+       "stopped 1 condition 64 unit 2 line 3 column 3 '123.5'"},
+      {kHeader + "0512345,a,b,c,d,e,f,1O.8,-3.2,x\n", kHeader + kSecondary,
+       "stopped 0 condition 64 unit 1 line 2 column 21 '1O.8'"},
+      {kHeader + "0512345,a,b,c,d,e,f,1.8,3.2.1,x\n", kHeader + "0512345,x\n",
+       "stopped 0 condition 64 unit 1 line 2 column 25 '3.2.1'"},
+      {kHeader + kPrimary, kHeader + "0512345,270.2.1,T\n", "stopped 0 condition 64 unit 2 line 2 column 9 '270.2.'"},
+  };
+  TempDir dir;
+  for (int hour = 0; hour < 7; ++hour) {
+    dir.write(hourly("p", hour), cases[hour].primary);
+    dir.write(hourly("s", hour), cases[hour].secondary);
+  }
+  ScopedCwd cwd(dir.path());
+  Recorder recorder;
+  PairingState state = {};
+  walk_days(settings_for(123, 123), state, &recorder);
+  for (int hour = 0; hour < 7; ++hour)
+    EXPECT_EQ(recorder.events[static_cast<std::size_t>(hour + 1)],
+              "hour " + std::to_string(hour) + " " + cases[hour].expected);
 }
 
 TEST(Observer, HourOfMoreThanThePairLimitEndsAtTheLimit) {
