@@ -63,7 +63,6 @@ struct Hour {
   int extra = 0;
   const char* speed = "12.5";  // primary field 8 of the 30th record
   bool short_line = false;     // the 30th primary record ends after its third field
-  bool empty_primary = false;  // a primary file without even its header
 };
 
 void write_hour(const TempDir& dir, int day, int hour, const Hour& shape, bool primary, bool secondary) {
@@ -90,7 +89,7 @@ void write_hour(const TempDir& dir, int day, int hour, const Hour& shape, bool p
     gyro += line;
   }
   std::snprintf(name, sizeof name, "nav/gps24%03d%02d.p01", day, hour);
-  if (primary) dir.write(name, shape.empty_primary ? "" : nav);
+  if (primary) dir.write(name, nav);
   std::snprintf(name, sizeof name, "gyro/hdg24%03d%02d.p02", day, hour);
   if (secondary) dir.write(name, gyro);
 }
@@ -99,7 +98,7 @@ void write_hour(const TempDir& dir, int day, int hour, const Hour& shape, bool p
 // its secondary file; findings in hour 5 (a secondary stream 61 s late), 6
 // (unpaired primary records), 8 (a short line), 9 (a value too wide for its
 // field) and 10 (over the pair limit). corvane stops on day 201 at hour 7 at
-// an empty primary file.
+// a field that is no number.
 void write_cruise(const TempDir& dir) {
   std::filesystem::create_directories(dir.file("nav"));
   std::filesystem::create_directories(dir.file("gyro"));
@@ -112,7 +111,7 @@ void write_cruise(const TempDir& dir) {
       if (day == 200 && hour == 8) shape.short_line = true;
       if (day == 200 && hour == 9) shape.speed = "12345.6";
       if (day == 200 && hour == 10) shape.records = 4010;
-      if (day == 201 && hour == 7) shape.empty_primary = true;
+      if (day == 201 && hour == 7) shape.speed = "1O.8";
       write_hour(dir, day, hour, shape, !(day == 200 && hour == 2), !(day == 200 && hour == 3));
     }
   }
