@@ -6,6 +6,7 @@
 #include <string>
 
 #include "audit/day_file_check.h"
+#include "audit/picture.h"
 #include "combine/day_line.h"
 #include "combine/run_observer.h"
 #include "files/condition.h"
@@ -102,6 +103,13 @@ class Collector final : public RunObserver {
     }
     check_.expect(line.record());
     ++day_->lines;
+    // Every hour of the day is reported in order, so the hours done name this one.
+    if (options_.picture != nullptr) {
+      options_.picture->add_pair(day_->day, static_cast<int>(day_->hours.size()),
+                                 {pair.primary_stamp, pair.secondary_stamp, pair.secondary_field2,
+                                  pair.primary_field9, pair.primary_field8},
+                                 text);
+    }
 
     const double skew = std::fabs(pair.primary_stamp - pair.secondary_stamp) * 86400.0;
     if (skew > hour_.max_skew_s) hour_.max_skew_s = skew;

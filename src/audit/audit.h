@@ -8,8 +8,11 @@
 
 namespace corvane::audit {
 
+class CruisePicture;
+
 struct Options {
   double max_skew_s = 1.0;  // the largest time-stamp difference within a pair that counts as aligned
+  CruisePicture* picture = nullptr;  // when set, given every day line of the pass
 };
 
 // Audits the run directory that is the current directory. Creates no file,

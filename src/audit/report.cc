@@ -55,23 +55,20 @@ std::string describe(const Stop& stop) {
   return text;
 }
 
-// Each finding with its rank (lower comes first) and its place in the run.
-struct Ranked {
-  int rank;
-  std::size_t order;
-  std::string text;
-};
-
 }  // namespace
 
-std::vector<std::string> findings(const Report& report) {
-  std::vector<Ranked> ranked;
-  auto add = [&](int rank, std::string text) { ranked.push_back({rank, ranked.size(), std::move(text)}); };
+std::vector<Finding> ranked_findings(const Report& report) {
+  std::vector<Finding> ranked;
+  std::optional<std::int32_t> on_day;
+  std::optional<int> in_hour;
+  auto add = [&](int rank, std::string text) { ranked.push_back({rank, on_day, in_hour, std::move(text)}); };
 
   if (report.stop && !report.stop->day) add(0, "settings: " + describe(*report.stop));
   // A day file that cannot be opened ends corvane's run.
   for (const Warning& warning : report.warnings) add(warning.kind == "day_file_refused" ? 0 : 2, warning.message);
   for (const DayReport& day : report.days) {
+    on_day = day.day;
+    in_hour.reset();
     const std::string day_text = format("day %d: ", day.day);
     switch (day.day_file_state) {
       case DayFileState::matches: break;
@@ -93,6 +90,7 @@ std::vector<std::string> findings(const Report& report) {
         break;
     }
     for (const HourReport& hour : day.hours) {
+      in_hour = hour.hour;
       const std::string at = where(day.day, hour.hour);
       if (hour.stop) add(hour.after_stop ? 1 : 0, at + describe(*hour.stop) + (hour.after_stop ? " (after the first stop)" : ""));
       if (hour.state == HourState::skipped) {
@@ -123,10 +121,13 @@ std::vector<std::string> findings(const Report& report) {
         add(9, at + format("fields written as asterisks: %d, as NaN: %d", hour.asterisk_fields, hour.nan_fields));
     }
   }
-  std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) { return a.rank < b.rank; });
+  std::stable_sort(ranked.begin(), ranked.end(), [](const Finding& a, const Finding& b) { return a.rank < b.rank; });
+  return ranked;
+}
+
+std::vector<std::string> findings(const Report& report) {
   std::vector<std::string> lines;
-  lines.reserve(ranked.size());
-  for (Ranked& r : ranked) lines.push_back(std::move(r.text));
+  for (Finding& finding : ranked_findings(report)) lines.push_back(std::move(finding.text));
   return lines;
 }
 

@@ -114,6 +114,17 @@ const char* stream_name(int connection);  // "primary" or "secondary"
 // The text of a condition as the diagnostic line gives it ("file not found").
 std::string condition_text(int condition);
 
+// A finding with its place: no day for the settings, no hour for a day file.
+struct Finding {
+  int rank = 0;  // the most serious is 0
+  std::optional<std::int32_t> day;
+  std::optional<int> hour;
+  std::string text;
+};
+
+// The findings, the most serious first; empty for a clean cruise.
+std::vector<Finding> ranked_findings(const Report& report);
+
 // One line per finding, the most serious first; empty for a clean cruise.
 std::vector<std::string> findings(const Report& report);
 

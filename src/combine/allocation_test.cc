@@ -9,6 +9,7 @@
 #include <new>
 #include <string>
 
+#include "audit/picture.h"
 #include "combine/hour.h"
 #include "test_host.h"
 #include "files/connection.h"
@@ -36,6 +37,14 @@ void operator delete(void* block) noexcept { std::free(block); }
 void operator delete[](void* block) noexcept { std::free(block); }
 void operator delete(void* block, std::size_t) noexcept { std::free(block); }
 void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
+// The nothrow forms too (std::stable_sort's buffer), since their delete is the one above.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  if (counting.load(std::memory_order_relaxed)) news.fetch_add(1, std::memory_order_relaxed);
+  return std::malloc(size == 0 ? 1 : size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(block); }
 
 namespace corvane {
 namespace {
@@ -145,6 +154,23 @@ TEST(Allocation, NoHeapAllocationPerRecordPair) {
   }
   // The day lines are all there, so the pairs really went through.
   EXPECT_EQ(dir.read("ship24100.dat").size(), (20u + 5u + 4000u + 4000u) * 44u);
+}
+
+// The cruise picture takes every pair of the audit's pass: a day's first pair
+// sets up its chart, the rest take no heap.
+TEST(Allocation, NoHeapAllocationPerPairInTheCruisePicture) {
+  audit::CruisePicture picture;
+  const std::string line = "200.000446 200.000449  270.2  270.0   12.5";
+  const audit::DayLineValues values = {200.000446, 200.000449, 270.2, 270.0, 12.5};
+  audit::DayLineValues noon = values;
+  noon.primary_time += 0.5;
+  picture.add_pair(200, 0, values, line);
+  news = 0;
+  counting = true;
+  for (int k = 0; k < 10000; ++k) picture.add_pair(200, k < 5000 ? 0 : 12, k % 2 ? values : noon, line);
+  counting = false;
+  EXPECT_EQ(news.load(), 0);
+  EXPECT_EQ(picture.columns(200)->pairs, 10001);
 }
 
 }  // namespace

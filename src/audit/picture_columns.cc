@@ -1,0 +1,47 @@
+#include "audit/picture_columns.h"
+
+#include <cmath>
+#include <cstddef>
+
+namespace corvane::audit {
+namespace {
+
+constexpr double kNotANumber = std::numeric_limits<double>::quiet_NaN();
+
+// The day line's writer ends every number with a digit; asterisks and NaN
+// end otherwise.
+bool holds_number(std::string_view line, std::size_t last_column) {
+  const char c = line[last_column - 1];
+  return c >= '0' && c <= '9';
+}
+
+}  // namespace
+
+DayLineValues as_written(const DayLineValues& values, std::string_view line) {
+  if (line.size() < 42) return {kNotANumber, kNotANumber, kNotANumber, kNotANumber, kNotANumber};
+  const auto keep = [&](double value, std::size_t last_column) {
+    return holds_number(line, last_column) ? value : kNotANumber;
+  };
+  return {keep(values.primary_time, 10), keep(values.secondary_time, 21), keep(values.heading, 28),
+          keep(values.course, 35), keep(values.speed, 42)};
+}
+
+void DayColumns::add(int day, const DayLineValues& values, bool after_gap) {
+  ++pairs;
+  // Negated so that NaN falls outside too.
+  const double fraction = values.primary_time - day;
+  if (!(fraction >= 0 && fraction < 1)) {
+    ++outside;
+    return;
+  }
+  int column = static_cast<int>(fraction * kPictureColumns);
+  if (column >= kPictureColumns) column = kPictureColumns - 1;  // a fraction just below 1
+  if (after_gap) gap_before.set(static_cast<std::size_t>(column));
+  const double skew = (values.secondary_time - values.primary_time) * 86400;
+  const double by_series[kSeriesCount] = {values.heading, values.course, values.speed, skew};
+  for (int s = 0; s < kSeriesCount; ++s) {
+    if (std::isfinite(by_series[s])) series[s][column].add(static_cast<float>(by_series[s]));
+  }
+}
+
+}  // namespace corvane::audit

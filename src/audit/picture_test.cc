@@ -1,0 +1,364 @@
+// The picture's reduction of the pairs and the structure of its page.
+#include "audit/picture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "audit/picture_chart.h"
+#include "audit/picture_columns.h"
+#include "audit/picture_html.h"
+#include "combine/day_line.h"
+#include "fields/output_line.h"
+
+namespace corvane::audit {
+namespace {
+
+// A day line as the run composes it.
+std::string day_line(const DayLineValues& v) {
+  OutputLine line = begin_line(kDayConnection);
+  compose_day_line(line, v.primary_time, v.secondary_time, v.heading, v.course, v.speed);
+  return std::string(line.text());
+}
+
+// A pair with its day line, as the audit's pass gives it.
+void add(CruisePicture& picture, int day, int hour, const DayLineValues& values) {
+  picture.add_pair(day, hour, values, day_line(values));
+}
+
+int count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
+
+TEST(PictureDayLine, ValuesDrawnWhereTheLineHoldsANumber) {
+  const double nan = std::nan("");
+  const DayLineValues cases[][2] = {
+      {{123.316115104, 123.31612, 12.5, -3.2, 7.0}, {123.316115104, 123.31612, 12.5, -3.2, 7.0}},
+      // 9999.94 is written 9999.9, 9999.96 rounds to 10000.0, which does not fit
+      {{1.0, 0.0000004, 9999.94, -0.04, 9999.96}, {1.0, 0.0000004, 9999.94, -0.04, nan}},
+      {{1000.0, -5.5, 12345.6, nan, -1000.0}, {nan, -5.5, nan, nan, nan}},
+  };
+  for (const auto& [values, expected] : cases) {
+    const std::string line = day_line(values);
+    const DayLineValues got = as_written(values, line);
+    const double got_fields[5] = {got.primary_time, got.secondary_time, got.heading, got.course, got.speed};
+    const double expected_fields[5] = {expected.primary_time, expected.secondary_time, expected.heading,
+                                       expected.course, expected.speed};
+    for (int i = 0; i < 5; ++i) {
+      if (std::isnan(expected_fields[i])) {
+        EXPECT_TRUE(std::isnan(got_fields[i])) << line << " field " << i;
+      } else {
+        EXPECT_EQ(got_fields[i], expected_fields[i]) << line << " field " << i;
+      }
+    }
+  }
+  EXPECT_TRUE(std::isnan(as_written(cases[0][0], "200.000446 200.0").heading)) << "a short line";
+}
+
+TEST(PictureColumns, EachColumnKeepsTheSmallestAndLargestOfItsPairs) {
+  CruisePicture picture;
+  // Column 0 holds 00:00 to 00:02: 120 pairs at 1 Hz with a heading from 10
+  // to 21.9 and the secondary record 61 s after the primary one.
+  for (int k = 0; k < 120; ++k) {
+    const double t = 200 + k / 86400.0;
+    add(picture, 200, 0, {t, t + 61 / 86400.0, 10 + k * 0.1, 90, k % 2 ? 12.5 : 11.0});
+  }
+  // Noon, an unreadable heading, a course over 360.
+  add(picture, 200, 12, {200.5, 200.5, 12345.6, 400, 3});
+  // Time stamps outside the day, or none: counted, not drawn.
+  add(picture, 200, 23, {201.0, 201.0, 1, 1, 1});
+  add(picture, 200, 23, {199.99, 199.99, 1, 1, 1});
+  add(picture, 200, 23, {1000.0, 1000.0, 1, 1, 1});
+
+  const DayColumns& columns = *picture.columns(200);
+  EXPECT_EQ(columns.pairs, 124);
+  EXPECT_EQ(columns.outside, 3);
+  EXPECT_FLOAT_EQ(columns.series[kHeading][0].low, 10);
+  EXPECT_FLOAT_EQ(columns.series[kHeading][0].high, 21.9f);
+  EXPECT_FLOAT_EQ(columns.series[kSpeed][0].low, 11);
+  EXPECT_FLOAT_EQ(columns.series[kSpeed][0].high, 12.5);
+  EXPECT_NEAR(columns.series[kSkew][0].low, 61, 1e-5);
+  EXPECT_NEAR(columns.series[kSkew][0].high, 61, 1e-5);
+  EXPECT_TRUE(columns.series[kHeading][360].empty());
+  EXPECT_FLOAT_EQ(columns.series[kCourse][360].high, 400);
+  EXPECT_FLOAT_EQ(columns.series[kSkew][360].high, 0);
+  int drawn = 0;
+  for (int s = 0; s < kSeriesCount; ++s) {
+    for (const ColumnRange& column : columns.series[s]) drawn += !column.empty();
+  }
+  EXPECT_EQ(drawn, 4 + 3);
+}
+
+// Column 0 at 50, column 1 from 40 to 60, column 5 at 60, on a 0-100 axis
+// drawn 100 pixels high from x 56.
+DayColumns three_columns() {
+  DayColumns columns;
+  auto& heading = columns.series[kHeading];
+  heading[0].add(50);
+  heading[1].add(40);
+  heading[1].add(60);
+  heading[5].add(60);
+  return columns;
+}
+
+TEST(PicturePath, StepsThroughTheColumnsAndBreaksAtAGap) {
+  const ValueAxis axis = {0, 100, 25};
+  DayColumns columns = three_columns();
+  EXPECT_EQ(series_path(columns, kHeading, axis, 56, 0, 100), "M56 50h1V40V60h4V40h1");
+  columns.gap_before.set(3);  // a gap before column 5, even where this series has nothing
+  EXPECT_EQ(series_path(columns, kHeading, axis, 56, 0, 100), "M56 50h1V40V60h1M61 40h1");
+  EXPECT_EQ(series_path(columns, kSpeed, axis, 56, 0, 100), "");
+  // Values off the axis stay on the panel's edge.
+  columns.series[kHeading][9].add(-20);
+  EXPECT_EQ(series_path(columns, kHeading, axis, 56, 0, 100), "M56 50h1V40V60h1M61 40h4V100h1");
+}
+
+TEST(PicturePath, HoursWithoutPairsLeaveAGapAndFollowingHoursDoNot) {
+  CruisePicture picture;
+  const auto at = [](int hour, int minute) { return 200 + hour / 24.0 + (minute + 0.5) / 1440.0; };
+  for (int hour : {5, 6, 8}) {
+    for (int minute = 0; minute < 60; ++minute) {
+      add(picture, 200, hour, {at(hour, minute), at(hour, minute), 100, 100, 10});
+    }
+  }
+  // The next day starts afresh, at hour 9.
+  add(picture, 201, 9, {201.4, 201.4, 100, 100, 10});
+  const DayColumns& columns = *picture.columns(200);
+  const ValueAxis axis = {0, 360, 90};
+  const std::string path = series_path(columns, kHeading, axis, 0, 0, 100);
+  EXPECT_EQ(count(path, "M"), 2) << path;
+  EXPECT_TRUE(columns.gap_before[5 * kColumnsPerHour]);
+  EXPECT_FALSE(columns.gap_before[6 * kColumnsPerHour]);
+  EXPECT_TRUE(columns.gap_before[8 * kColumnsPerHour]);
+  EXPECT_EQ(picture.columns(201)->pairs, 1);
+}
+
+TEST(PictureAxis, WholeStepsOfOneTwoOrFive) {
+  struct Case {
+    double low, high;
+    ValueAxis expected;
+  };
+  const Case cases[] = {
+      {0, 13.7, {0, 15, 5}},   {0, 1.5, {0, 1.5, 0.5}}, {-61.2, 3, {-80, 20, 20}},
+      {5, 5, {5, 6, 0.5}},     {0, 3601, {0, 4000, 1000}},
+  };
+  for (const Case& c : cases) {
+    const ValueAxis axis = nice_axis(c.low, c.high);
+    EXPECT_NEAR(axis.low, c.expected.low, 1e-9) << c.low << " " << c.high;
+    EXPECT_NEAR(axis.high, c.expected.high, 1e-9) << c.low << " " << c.high;
+    EXPECT_NEAR(axis.step, c.expected.step, 1e-9) << c.low << " " << c.high;
+  }
+}
+
+TEST(PictureText, EscapesMarkupAndBytesThatAreNotUtf8) {
+  std::string out;
+  append_escaped(out, "a<b>&\"'\xC3\xA9\n\x01\xFF\xC3(\xED\xA0\x80\xF0\x9F\x9A\xA2");
+  EXPECT_EQ(out, "a&lt;b&gt;&amp;&quot;&#39;\xC3\xA9\n\\x01\\xFF\\xC3(\\xED\\xA0\\x80\xF0\x9F\x9A\xA2");
+  out.clear();
+  append_fixed(out, -0.0004, 3);
+  out += ' ';
+  append_fixed(out, 2.5, 0);
+  out += ' ';
+  append_fixed(out, std::nan(""), 1);
+  out += ' ';
+  append_zero_filled(out, 7, 3);
+  out += ' ';
+  append_zero_filled(out, -7, 3);
+  EXPECT_EQ(out, "0.000 2 - 007 -007");
+}
+
+HourReport combined_hour(int hour) {
+  HourReport h;
+  h.hour = hour;
+  h.state = HourState::combined;
+  h.primary_file = "nav/gps";
+  h.secondary_file = "gyro/hdg";
+  h.primary_records = h.secondary_records = h.pairs = 3600;
+  return h;
+}
+
+// Two days: on day 200 one hour with findings, both kinds of skipped hour
+// and one hour left out; corvane stops on day 201 at hour 4.
+struct TwoDays {
+  Report report;
+  CruisePicture picture;
+  std::string page;
+
+  TwoDays() {
+    report.settings = SettingsValues{"nav/gps", "gyro/hdg", 200, 201, 24};
+    report.warnings.push_back({"day_out_of_range", "a <warning>"});
+    DayReport& day200 = report.days.emplace_back();
+    day200.day = 200;
+    day200.day_file = "ship24200.dat";
+    day200.lines = 7200;
+    day200.day_file_state = DayFileState::incomplete;
+    for (int hour = 0; hour < 23; ++hour) day200.hours.push_back(combined_hour(hour));
+    HourReport& misaligned = day200.hours[1];
+    misaligned.misaligned_pairs = 1740;
+    misaligned.max_skew_s = 61;
+    misaligned.first_misaligned = Misaligned{21, 22, 22, 61};
+    for (int hour : {2, 3}) {
+      HourReport skipped;
+      skipped.hour = hour;
+      skipped.skipped_connection = hour == 2 ? kPrimaryConnection : kSecondaryConnection;
+      skipped.condition = 29;
+      skipped.file = hour == 2 ? "nav/gps2420002.p01" : "gyro/<hdg>\xFF" "2420003.p02";
+      day200.hours[hour] = skipped;
+    }
+    DayReport& day201 = report.days.emplace_back();
+    day201.day = 201;
+    day201.day_file = "ship24201.dat";
+    for (int hour = 0; hour < 24; ++hour) {
+      day201.hours.push_back(combined_hour(hour));
+      day201.hours.back().after_stop = hour > 4;
+    }
+    Stop stop{64, "nav/gps2420104.p01", 1002, 39, "1O.8", 201, 4};
+    day201.hours[4].ended_by = HourEnd::stopped;
+    day201.hours[4].stop = stop;
+    report.stop = stop;
+    for (int k = 0; k < 3600; ++k) add(picture, 200, 0, {200 + k / 86400.0, 200 + k / 86400.0, 1, 2, 3});
+    std::ostringstream out;
+    picture.render(out, report, "/data/<cruise>");
+    page = out.str();
+  }
+};
+
+TEST(PicturePage, RowsCellsLegendSummaryAndTooltips) {
+  const std::string page = TwoDays().page;
+  EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
+  EXPECT_EQ(count(page, "class=\"day-row\""), 2);
+  EXPECT_EQ(count(page, "<rect class=\"cell "), 48);
+  EXPECT_EQ(count(page, "<title>"), 1 + 1 + 48 + 2);  // the page, the grid, its cells, the charts
+  const std::pair<const char*, int> cells[] = {{"clean", 24},      {"findings", 1}, {"skipped-primary", 1},
+                                               {"skipped-secondary", 1}, {"stop", 1}, {"after-stop", 19},
+                                               {"none", 1}};
+  for (const auto& [cell, number] : cells) {
+    EXPECT_EQ(count(page, std::string("data-state=\"") + cell + "\""), number) << cell;
+  }
+  // Each colour is named in the legend beside what it means.
+  for (const char* entry : {"bluish green: combined, clean", "yellow: combined, with findings",
+                            "blue: skipped: primary file not opened",
+                            "reddish purple: skipped: secondary file not opened", "vermillion: corvane stops here",
+                            "grey: after the stop", "white: not in the report", "blue line: heading",
+                            "orange line: course over ground", "black line: speed over ground",
+                            "vermillion line: --max-skew"}) {
+    EXPECT_NE(page.find(entry), std::string::npos) << entry;
+  }
+  EXPECT_NE(page.find("<p>2 days. Hours: 24 combined clean, 1 combined with findings, 1 skipped for the primary "
+                      "file, 1 skipped for the secondary file, 1 where corvane stops, 19 after the stop, 1 not in "
+                      "the report. Findings: 7. corvane stops on <a href=\"#day-201\">Day 201</a>, hour 04.</p>"),
+            std::string::npos);
+  // Tooltips: the hour's numbers and its findings, escaped.
+  EXPECT_NE(page.find("<title>Day 200, hour 01: combined, with findings\nrecords: primary 3600, secondary 3600\n"
+                      "pairs 3600, ended by the end of the primary file\nunpaired records: primary 0, secondary 0\n"
+                      "largest time-stamp difference 61.000 s, pairs over the limit 1740\n"
+                      "fields from earlier comma columns 0, asterisks 0, NaN 0\n- day 200 hour 01: "),
+            std::string::npos);
+  EXPECT_NE(page.find("<title>Day 200, hour 03: skipped: secondary file not opened\n- day 200 hour 03: skipped: "
+                      "the secondary file gyro/&lt;hdg&gt;\\xFF2420003.p02: file not found (29)</title>"),
+            std::string::npos);
+  EXPECT_NE(page.find("\n- day 201 hour 04: corvane would end the run with condition 64"), std::string::npos);
+  EXPECT_NE(page.find("column 39: &#39;1O.8&#39;"), std::string::npos);
+  EXPECT_NE(page.find("Run directory /data/&lt;cruise&gt;"), std::string::npos);
+  EXPECT_EQ(page.find("<cruise>"), std::string::npos);
+  EXPECT_EQ(page.find("<warning>"), std::string::npos);
+}
+
+// Every text between `open` and the next `close` in `text`.
+std::vector<std::string> between(const std::string& text, const std::string& open, const std::string& close) {
+  std::vector<std::string> found;
+  for (auto at = text.find(open); at != std::string::npos; at = text.find(open, at + 1)) {
+    const auto start = at + open.size();
+    found.push_back(text.substr(start, text.find(close, start) - start));
+  }
+  return found;
+}
+
+TEST(PicturePage, SelfContainedWithLinksThatLand) {
+  const std::string page = TwoDays().page;
+  for (const char* outside : {"<script", "src=", "url(", "@import", "<link", "href=\"http", "<img"}) {
+    EXPECT_EQ(page.find(outside), std::string::npos) << outside;
+  }
+  std::set<std::string> ids;
+  for (const std::string& id : between(page, " id=\"", "\"")) EXPECT_TRUE(ids.insert(id).second) << "id twice: " << id;
+  const std::vector<std::string> links = between(page, "href=\"#", "\"");
+  for (const std::string& link : links) EXPECT_TRUE(ids.count(link)) << "link to nowhere: " << link;
+  EXPECT_EQ(links.size(), 2u + 6u + 1u);  // the rows, the findings on a day, the stop in the summary
+}
+
+TEST(PicturePage, FindingsMostSeriousFirstEachLinkingToItsDay) {
+  const std::string page = TwoDays().page;
+  std::string order, texts;
+  for (const std::string& row : between(page, "<tr class=\"finding\">", "</tr>")) {
+    const std::vector<std::string> cells = between(row, "<td>", "</td>");
+    ASSERT_EQ(cells.size(), 4u) << row;
+    const std::vector<std::string> link = between(cells[1], "<a href=\"#day-", "\"");
+    order += cells[0] + "@" + (link.empty() ? "" : link[0]) + "/" + cells[2] + " ";
+    texts += cells[3] + "|";
+  }
+  // The stop, the warning, the two day files, the skipped hours, the misaligned one.
+  EXPECT_EQ(order, "1@201/04 2@/ 3@200/ 4@201/ 5@200/02 6@200/03 7@200/01 ");
+  EXPECT_NE(texts.find("a &lt;warning&gt;"), std::string::npos) << texts;
+}
+
+TEST(PicturePage, DayChartShadesHoursNotCombinedAndDrawsTheSkewLimit) {
+  const std::string page = TwoDays().page;
+  const auto day200 = page.find("id=\"day-200\"");
+  const auto day201 = page.find("id=\"day-201\"");
+  ASSERT_LT(day200, day201);
+  const std::string chart = page.substr(day200, day201 - day200);
+  EXPECT_NE(chart.find("ship24200.dat incomplete, 7200 lines"), std::string::npos);
+  EXPECT_EQ(count(chart, "<rect class=\"band "), 2);  // the skipped hours
+  EXPECT_EQ(count(chart, "<path class=\"line "), 4);
+  EXPECT_EQ(count(chart, "<line class=\"limit\""), 1);
+  const std::string stopped_day = page.substr(day201);
+  EXPECT_EQ(count(stopped_day, "<rect class=\"band "), 1 + 19);
+  EXPECT_EQ(count(stopped_day, "<path class=\"line "), 0);
+  EXPECT_NE(stopped_day.find("no pairs drawn on this day"), std::string::npos);
+}
+
+// 30 days at 1 Hz: every hour of 3600 pairs with values that move in every
+// column. The page stays under 3 MB.
+TEST(PicturePage, ThirtyDaysAtOneHertzStayUnderThreeMegabytes) {
+  Report report;
+  report.settings = SettingsValues{"nav/gps", "gyro/hdg", 100, 129, 24};
+  CruisePicture picture;
+  long pairs = 0;
+  for (int day = 100; day < 130; ++day) {
+    DayReport& day_report = report.days.emplace_back();
+    day_report.day = day;
+    day_report.day_file = "ship24" + std::to_string(day) + ".dat";
+    day_report.lines = 86400;
+    day_report.day_file_state = DayFileState::matches;
+    for (int hour = 0; hour < 24; ++hour) {
+      day_report.hours.push_back(combined_hour(hour));
+      if (hour == 11) day_report.hours.back().stale_comma_fields = 1;
+      for (int second = 0; second < 3600; ++second) {
+        const int k = hour * 3600 + second;
+        const double t = day + k / 86400.0;
+        const double heading = std::fmod(k * 0.37 + 40 * std::sin(k / 500.0) + 360, 360);
+        const double skew = (k % 7) * 0.3 + (k > 40000 ? 60 : 0);
+        add(picture, day, hour, {t, t + skew / 86400, heading, std::fmod(heading + 3, 360),
+                                             10 + 3 * std::sin(k / 900.0) + (k % 11) * 0.1});
+        ++pairs;
+      }
+    }
+  }
+  std::ostringstream out;
+  picture.render(out, report, "/data");
+  const std::string page = out.str();
+  EXPECT_EQ(pairs, 30L * 86400);
+  EXPECT_LT(page.size(), 3u * 1000 * 1000) << page.size();
+  EXPECT_EQ(count(page, "<path class=\"line "), 30 * 4);
+  EXPECT_EQ(count(page, "<tr class=\"finding\">"), 30);
+  RecordProperty("page_bytes", static_cast<int>(page.size()));
+}
+
+}  // namespace
+}  // namespace corvane::audit
