@@ -90,6 +90,8 @@ bool stale(int stored, int k) { return stored < k + 1; }
   const HeaderTime secondary_header = read_header_time(secondary_line);
   if (!(primary_header.valid & secondary_header.valid)) [[unlikely]]
     return refused_in_header(state);
+  const double primary_start = hour_start(day, primary_header.hour);
+  const double secondary_start = hour_start(day, secondary_header.hour);
 
   for (int pair = 0; pair < kPairLimit; ++pair) {
     if (!read_record(kPrimaryConnection, primary_line)) return ended(HourEnd::primary_end, pair);
@@ -97,10 +99,10 @@ bool stale(int stored, int k) { return stored < k + 1; }
     if (!read_record(kSecondaryConnection, secondary_line)) return ended(HourEnd::secondary_end, pair);
     const RecordTime primary_time = read_record_time(primary_line);
     const RecordTime secondary_time = read_record_time(secondary_line);
-    const double primary_stamp = time_stamp(day, primary_header.hour, primary_header.minute,
-                                            primary_time.minute_offset, primary_time.milliseconds);
-    const double secondary_stamp = time_stamp(day, secondary_header.hour, secondary_header.minute,
-                                              secondary_time.minute_offset, secondary_time.milliseconds);
+    const double primary_stamp =
+        stamp_in_hour(primary_start, primary_header.minute + primary_time.minute_offset, primary_time.milliseconds);
+    const double secondary_stamp = stamp_in_hour(
+        secondary_start, secondary_header.minute + secondary_time.minute_offset, secondary_time.milliseconds);
     scan_commas(primary_line, commas);
     const FieldWindow field8 = comma_field_window(primary_line, commas, 7);
     const FieldWindow field9 = comma_field_window(primary_line, commas, 8);

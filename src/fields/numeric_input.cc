@@ -149,28 +149,50 @@ namespace {
 
 }  // namespace
 
+namespace {
+
+// Digits p[k..end) after leading blanks and an optional minus: at most 7 of
+// them, and at least `least`; their whole number goes to *whole.
+[[gnu::always_inline]] inline bool short_whole(const char* p, int end, int least, bool* negative,
+                                               std::uint32_t* whole) {
+  int k = 0;
+  while (k < end && p[k] == ' ') ++k;
+  *negative = p[k] == '-';
+  k += *negative;
+  std::uint32_t value = 0;
+  bool all_digits = k + least <= end && end - k <= 7;
+  for (; k < end; ++k) {
+    const unsigned digit = static_cast<unsigned char>(p[k]) - unsigned{'0'};
+    all_digits &= digit <= 9;
+    value = value * 10 + digit;
+  }
+  *whole = value;
+  return all_digits;
+}
+
+}  // namespace
+
 [[gnu::hot]] RealField read_real_field(FieldWindow window, int width, int decimals) {
   // The usual field: blanks, an optional minus, one to seven digits, a point
   // and one digit, and nothing else up to the end of the field (the window or
   // the width, whichever is shorter). Its value is a whole number of at most
-  // 8 digits over ten, which one rounded division gives exactly.
+  // 8 digits over ten, which one rounded division gives exactly. The same
+  // field written without its point, with one implied decimal, has the same
+  // value and takes the same division.
   const std::int32_t length = window.length < width ? window.length : width;
-  if (length >= 3 && length <= 16) {
+  if (length >= 1 && length <= 16) {
     const char* p = window.start;
     const unsigned last = static_cast<unsigned char>(p[length - 1]) - unsigned{'0'};
-    if (p[length - 2] == '.' && last <= 9) {
-      int k = 0;
-      while (k < length - 2 && p[k] == ' ') ++k;
-      const bool negative = p[k] == '-';
-      k += negative;
-      std::uint32_t whole = 0;
-      bool all_digits = k < length - 2 && length - 2 - k <= 7;
-      for (; k < length - 2; ++k) {
-        const unsigned digit = static_cast<unsigned char>(p[k]) - unsigned{'0'};
-        all_digits &= digit <= 9;
-        whole = whole * 10 + digit;
+    if (last <= 9) {
+      bool negative;
+      std::uint32_t whole;
+      bool shaped = false;
+      if (length >= 3 && p[length - 2] == '.') {
+        shaped = short_whole(p, length - 2, 1, &negative, &whole);
+      } else if (decimals == 1) {
+        shaped = short_whole(p, length - 1, 0, &negative, &whole);
       }
-      if (all_digits) {
+      if (shaped) {
         const double value = static_cast<double>(whole * 10 + last) / 10.0;
         return {negative ? -value : value, true};
       }
