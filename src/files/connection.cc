@@ -86,6 +86,21 @@ int fresh_open(Connection& c, OpenStatus status, Recovery recovery) {
 
 bool same_file(Connection& c) { return !holds_nul(c) && host().same_file(c.file, c.name); }
 
+// Every outcome of a line read but a line: false for a recovered end of file,
+// otherwise the end of the run.
+[[gnu::cold, gnu::noinline]] bool line_failed(Connection& c, int number, LineOutcome outcome, Recovery recovery,
+                                              std::uint32_t error) {
+  switch (outcome) {
+    case LineOutcome::line: return true;
+    case LineOutcome::end_of_file:
+      if (recovery == Recovery::returned) return false;
+      fatal(kEndOfFileDuringRead, number, c.resolved_name());
+    case LineOutcome::read_failed: fatal(kReadError, number, c.resolved_name(), error);
+    case LineOutcome::no_room: fatal(kRecordTooLong, number, c.resolved_name());
+  }
+  return false;
+}
+
 // A connection's file as the line buffer's byte source.
 class ConnectedFile final : public ByteSource {
  public:
@@ -98,8 +113,10 @@ class ConnectedFile final : public ByteSource {
   FileHandle file_;
 };
 
-// Reads one line; failures other than a recovered end of file end the run.
-[[gnu::hot]] bool read_line(int number, const char** start, std::size_t* length, Recovery recovery) {
+// Reads one line with `step` (a line buffer's step: next_line or
+// next_line_to_field); failures other than a recovered end of file end the run.
+template <typename Step>
+[[gnu::always_inline]] inline bool read_with(int number, Recovery recovery, Step step) {
   Connection* c = find(number);
   if (!c) fatal(kReadError, number, std::string_view());
   // Connected is looked at only while the connection is held: the interrupt
@@ -111,17 +128,17 @@ class ConnectedFile final : public ByteSource {
   }
   std::uint32_t error = 0;
   ConnectedFile source(c->file);
-  LineOutcome outcome = next_line(c->lines, source, start, length, &error);
+  LineOutcome outcome = step(c->lines, source, &error);
   c->in_use.unlock();
-  switch (outcome) {
-    case LineOutcome::line: return true;
-    case LineOutcome::end_of_file:
-      if (recovery == Recovery::returned) return false;
-      fatal(kEndOfFileDuringRead, number, c->resolved_name());
-    case LineOutcome::read_failed: fatal(kReadError, number, c->resolved_name(), error);
-    case LineOutcome::no_room: fatal(kRecordTooLong, number, c->resolved_name());
-  }
-  return false;
+  if (outcome == LineOutcome::line) [[likely]]
+    return true;
+  return line_failed(*c, number, outcome, recovery, error);
+}
+
+[[gnu::hot]] bool read_line(int number, const char** start, std::size_t* length, Recovery recovery) {
+  return read_with(number, recovery, [&](LineBuffer& lines, ByteSource& source, std::uint32_t* error) {
+    return next_line(lines, source, start, length, error);
+  });
 }
 
 }  // namespace
@@ -195,11 +212,10 @@ void close_connection(int number) {
 }
 
 [[gnu::hot]] ReadResult read_text_line(int number, char* field, std::size_t length, Recovery recovery) {
-  const char* line;
-  std::size_t count;
-  if (!read_line(number, &line, &count, recovery)) return ReadResult::end_of_file;
-  copy_to_field(line, count, field, length);
-  return ReadResult::line;
+  const bool read = read_with(number, recovery, [&](LineBuffer& lines, ByteSource& source, std::uint32_t* error) {
+    return next_line_to_field(lines, source, field, length, error);
+  });
+  return read ? ReadResult::line : ReadResult::end_of_file;
 }
 
 std::string_view read_whole_line(int number) {

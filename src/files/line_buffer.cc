@@ -102,4 +102,76 @@ void LineBuffer::reset(char* first_block) {
   }
 }
 
+namespace {
+
+#if defined(__SSE2__)
+// The bytes one pass looks at: six sixteen-byte blocks.
+constexpr std::size_t kPassBytes = 96;
+
+// Line bytes where the column (from 0) lies below `count`, blanks from there on.
+inline __m128i line_or_blanks(__m128i bytes, std::size_t at, __m128i count) {
+  const __m128i columns =
+      _mm_add_epi8(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15), _mm_set1_epi8(static_cast<char>(at)));
+  const __m128i keep = _mm_cmplt_epi8(columns, count);
+  return _mm_or_si128(_mm_and_si128(keep, bytes), _mm_andnot_si128(keep, _mm_set1_epi8(' ')));
+}
+#endif
+
+}  // namespace
+
+[[gnu::hot]] LineOutcome next_line_to_field(LineBuffer& b, ByteSource& source, char* field, std::size_t length,
+                                            std::uint32_t* error) {
+#if defined(__SSE2__)
+  // Precondition of the pass: a field of 16 to 96 bytes, some bytes pending,
+  // and 96 bytes of the buffer from the first pending one, whatever they hold
+  // past the pending ones (those only ever end up masked).
+  if (length >= 16 && length <= kPassBytes && b.pending_count > 0 && b.capacity - b.pending_start >= kPassBytes) {
+    const char* from = b.bytes + b.pending_start;
+    __m128i block[kPassBytes / 16];
+    const __m128i feeds = _mm_set1_epi8('\n');
+    std::uint64_t low = 0;
+    std::uint64_t high = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+      block[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16 * i));
+      low |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block[i], feeds)))} << (16 * i);
+    }
+    for (std::size_t i = 4; i < 6; ++i) {
+      block[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16 * i));
+      high |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block[i], feeds)))} << (16 * (i - 4));
+    }
+    // Feeds past the pending bytes are none.
+    if (b.pending_count < 64) {
+      low &= (std::uint64_t{1} << b.pending_count) - 1;
+      high = 0;
+    } else if (b.pending_count < kPassBytes) {
+      high &= (std::uint64_t{1} << (b.pending_count - 64)) - 1;
+    }
+    if ((low | high) != 0) {
+      const std::size_t feed =
+          low != 0 ? static_cast<std::size_t>(std::countr_zero(low)) : 64 + static_cast<std::size_t>(std::countr_zero(high));
+      b.pending_start += feed + 1;
+      b.pending_count -= feed + 1;
+      std::size_t count = feed;
+      if (count > 0 && from[count - 1] == '\r') --count;
+      if (count == 1 && from[0] == '\x1a') return LineOutcome::end_of_file;
+      const __m128i limit = _mm_set1_epi8(static_cast<char>(count));
+      std::size_t at = 0;
+      for (; at + 16 <= length; at += 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(field + at), line_or_blanks(block[at / 16], at, limit));
+      if (at != length) {
+        at = length - 16;
+        const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(field + at), line_or_blanks(last, at, limit));
+      }
+      return LineOutcome::line;
+    }
+  }
+#endif
+  const char* line;
+  std::size_t count;
+  const LineOutcome outcome = next_line(b, source, &line, &count, error);
+  if (outcome == LineOutcome::line) copy_to_field(line, count, field, length);
+  return outcome;
+}
+
 }  // namespace corvane

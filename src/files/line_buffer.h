@@ -77,6 +77,12 @@ LineOutcome next_line(LineBuffer& buffer, ByteSource& source, const char** start
 // bytes, then blanks.
 void copy_to_field(const char* line, std::size_t count, char* field, std::size_t length);
 
+// next_line, then copy_to_field into `field` (exactly `length` bytes). A line
+// of up to 95 bytes whose line feed is already pending is found and copied in
+// one pass over its bytes; every other line takes next_line.
+LineOutcome next_line_to_field(LineBuffer& buffer, ByteSource& source, char* field, std::size_t length,
+                               std::uint32_t* error);
+
 }  // namespace corvane
 
 #endif  // CORVANE_FILES_LINE_BUFFER_H_

@@ -26,25 +26,34 @@ class Bytes final : public ByteSource {
   std::size_t offset_ = 0;
 };
 
-// Every line the bytes give with field length `n`, as field texts.
+// Every line the bytes give with field length `n`, as field texts. Read
+// twice, by next_line with copy_to_field and by next_line_to_field, which must
+// agree line by line and on the outcome that ends them.
 std::vector<std::string> lines_of(const std::string& bytes, std::size_t n, std::size_t read_limit = 0) {
   static char first_block[kFirstBlock];
-  LineBuffer buffer;
-  buffer.reset(first_block);
-  Bytes source(bytes, read_limit);
-  std::vector<std::string> lines;
-  std::string field(n, '?');
-  const char* line;
-  std::size_t count;
-  std::uint32_t error = 0;
-  LineOutcome outcome;
-  while ((outcome = next_line(buffer, source, &line, &count, &error)) == LineOutcome::line) {
-    copy_to_field(line, count, field.data(), n);
-    lines.push_back(field);
+  std::vector<std::string> lines[2];
+  LineOutcome ends[2];
+  for (int way = 0; way < 2; ++way) {
+    LineBuffer buffer;
+    buffer.reset(first_block);
+    Bytes source(bytes, read_limit);
+    std::string field(n, '?');
+    const char* line;
+    std::size_t count;
+    std::uint32_t error = 0;
+    auto next = [&] {
+      if (way == 1) return next_line_to_field(buffer, source, field.data(), n, &error);
+      const LineOutcome outcome = next_line(buffer, source, &line, &count, &error);
+      if (outcome == LineOutcome::line) copy_to_field(line, count, field.data(), n);
+      return outcome;
+    };
+    while ((ends[way] = next()) == LineOutcome::line) lines[way].push_back(field);
+    buffer.reset(first_block);
   }
-  EXPECT_EQ(outcome, LineOutcome::end_of_file);
-  buffer.reset(first_block);
-  return lines;
+  EXPECT_EQ(ends[0], LineOutcome::end_of_file);
+  EXPECT_EQ(ends[1], LineOutcome::end_of_file);
+  EXPECT_EQ(lines[1], lines[0]) << "next_line_to_field against next_line, field length " << n;
+  return lines[0];
 }
 
 std::string padded(std::string text, std::size_t n) {
@@ -93,23 +102,41 @@ TEST(LineReading, LinesCrossingBlockBoundariesStayWhole) {
     ASSERT_EQ(whole[static_cast<std::size_t>(k)], padded("line " + std::to_string(k), 90)) << k;
 }
 
-// Lines of every length up to 70 in one file, read into fields of lengths on
+// Lines of every length up to 100 in one file, read into fields of lengths on
 // both sides of sixteen-byte steps: each field is its line, cut or filled up
 // with blanks, whatever lies around it in the file.
 TEST(LineReading, EveryLineLengthFillsEveryFieldLength) {
   std::string bytes;
   std::vector<std::string> lines;
-  for (std::size_t length = 0; length <= 70; ++length) {
+  for (std::size_t length = 0; length <= 100; ++length) {
     std::string line;
     for (std::size_t i = 0; i < length; ++i) line += static_cast<char>('!' + (length * 7 + i) % 90);
     lines.push_back(line);
     bytes += line + (length % 3 == 0 ? "\r\n" : "\n");
   }
-  for (std::size_t n : {1, 15, 16, 17, 31, 32, 33, 90}) {
+  for (std::size_t n : {1, 15, 16, 17, 31, 32, 33, 90, 95, 96, 97}) {
     std::vector<std::string> expected;
     for (const std::string& line : lines) expected.push_back(padded(line.substr(0, n), n));
     EXPECT_EQ(lines_of(bytes, n), expected) << "field length " << n;
   }
+}
+
+// Bytes past the pending ones are old ones of the block: a line feed among
+// them ends no line.
+TEST(LineReading, OldBytesPastThePendingOnesEndNoLine) {
+  static char block[kFirstBlock];
+  const std::string old = "abc\nold\n";
+  old.copy(block, old.size());
+  LineBuffer buffer;
+  buffer.reset(block);
+  buffer.pending_count = 3;  // "abc", the rest of its line still to come
+  const std::string rest = "def\n";
+  Bytes source(rest, 0);
+  char field[90];
+  std::uint32_t error = 0;
+  ASSERT_EQ(next_line_to_field(buffer, source, field, sizeof field, &error), LineOutcome::line);
+  EXPECT_EQ(std::string(field, sizeof field), padded("abcdef", 90));
+  buffer.reset(block);
 }
 
 TEST(LineReading, FieldLengthHundredKeepsHundredBytes) {
