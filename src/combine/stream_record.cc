@@ -46,6 +46,24 @@ HeaderTime read_header_time(const char* line) {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wattributes"
 [[gnu::hot, gnu::always_inline]] RecordTime read_record_time(const char* line) {
+  // The usual data line: columns 1-7 all digits, checked in one step on the
+  // line's first eight bytes (the line holds kRecordLength of them).
+  static_assert(kMinuteOffset.first == 1 && kMilliseconds.first == 3 && kMilliseconds.width == 5);
+  std::uint64_t word;
+  std::memcpy(&word, line, sizeof word);
+  constexpr std::uint64_t kColumns = std::endian::native == std::endian::little ? 0x00FF'FFFF'FFFF'FFFFULL
+                                                                                 : 0xFFFF'FFFF'FFFF'FF00ULL;
+  constexpr std::uint64_t kHigh = 0xF0F0'F0F0'F0F0'F0F0ULL & kColumns;
+  constexpr std::uint64_t kZeros = 0x3030'3030'3030'3030ULL & kColumns;
+  constexpr std::uint64_t kSixes = 0x0606'0606'0606'0606ULL & kColumns;
+  // Each byte '0'-'9': high half 3, and adding 6 keeps it 3 (carries stay in their byte).
+  const std::uint64_t seven = word & kColumns;
+  if ((seven & kHigh) == kZeros && ((seven + kSixes) & kHigh) == kZeros) [[likely]] {
+    auto digit = [&](int k) { return static_cast<std::int32_t>(static_cast<unsigned char>(line[k]) - '0'); };
+    const std::int32_t minute_offset = digit(0) * 10 + digit(1);
+    const std::int32_t milliseconds = (((digit(2) * 10 + digit(3)) * 10 + digit(4)) * 10 + digit(5)) * 10 + digit(6);
+    return {minute_offset, milliseconds, true};
+  }
   const IntegerField minute_offset = read_integer_field(columns(line, kMinuteOffset), kMinuteOffset.width);
   const IntegerField milliseconds = read_integer_field(columns(line, kMilliseconds), kMilliseconds.width);
   return {minute_offset.value, milliseconds.value, (minute_offset.valid & milliseconds.valid) != 0};

@@ -141,5 +141,24 @@ TEST(StreamRecordTest, InvalidTimeFields) {
   }
 }
 
+// Every byte value in each of columns 1-7 of a data line, and in column 8
+// (which is no part of the time): the one-step check of the usual line gives
+// what the field reader gives on each column window.
+TEST(StreamRecordTest, RecordTimeMatchesTheFieldReaderForEveryByte) {
+  for (std::size_t column = 0; column < 8; ++column) {
+    for (int byte = 0; byte < 256; ++byte) {
+      Line line("0512345,1.5,2.5");
+      line.bytes[column] = static_cast<char>(byte);
+      const IntegerField offset = numeric_detail::read_any_integer_field({line.data(), 2}, 2);
+      const IntegerField millis = numeric_detail::read_any_integer_field({line.data() + 2, 5}, 5);
+      const RecordTime time = read_record_time(line.data());
+      ASSERT_EQ(time.valid, offset.valid && millis.valid) << "column " << column + 1 << " byte " << byte;
+      if (!time.valid) continue;
+      EXPECT_EQ(time.minute_offset, offset.value) << "column " << column + 1 << " byte " << byte;
+      EXPECT_EQ(time.milliseconds, millis.value) << "column " << column + 1 << " byte " << byte;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace corvane
