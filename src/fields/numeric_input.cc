@@ -147,20 +147,15 @@ namespace {
   return to_double(scan_real(window, width), decimals);
 }
 
-}  // namespace
-
-namespace {
-
-// Digits p[k..end) after leading blanks and an optional minus: at most 7 of
-// them, and at least `least`; their whole number goes to *whole.
-[[gnu::always_inline]] inline bool short_whole(const char* p, int end, int least, bool* negative,
-                                               std::uint32_t* whole) {
+// Digits p[k..end) after leading blanks and an optional minus, none to 7 of
+// them; their whole number goes to *whole.
+inline bool short_whole(const char* p, int end, bool* negative, std::uint32_t* whole) {
   int k = 0;
   while (k < end && p[k] == ' ') ++k;
   *negative = p[k] == '-';
   k += *negative;
   std::uint32_t value = 0;
-  bool all_digits = k + least <= end && end - k <= 7;
+  bool all_digits = end - k <= 7;
   for (; k < end; ++k) {
     const unsigned digit = static_cast<unsigned char>(p[k]) - unsigned{'0'};
     all_digits &= digit <= 9;
@@ -170,35 +165,54 @@ namespace {
   return all_digits;
 }
 
+// Every field the usual one leaves. The usual field without its point, with
+// one implied decimal, has the same value and takes the same division; it is
+// tried here, out of line, so that the usual field pays nothing for it.
+[[gnu::noinline]] RealField read_short_or_any_real_field(FieldWindow window, int width, int decimals) {
+  const std::int32_t length = window.length < width ? window.length : width;
+  const char* p = window.start;
+  if (decimals == 1 && length >= 1 && length <= 16) {
+    const unsigned last = static_cast<unsigned char>(p[length - 1]) - unsigned{'0'};
+    bool negative;
+    std::uint32_t whole;
+    if (last <= 9 && short_whole(p, length - 1, &negative, &whole)) {
+      const double value = static_cast<double>(whole * 10 + last) / 10.0;
+      return {negative ? -value : value, true};
+    }
+  }
+  return read_any_real_field(window, width, decimals);
+}
+
 }  // namespace
 
 [[gnu::hot]] RealField read_real_field(FieldWindow window, int width, int decimals) {
   // The usual field: blanks, an optional minus, one to seven digits, a point
   // and one digit, and nothing else up to the end of the field (the window or
   // the width, whichever is shorter). Its value is a whole number of at most
-  // 8 digits over ten, which one rounded division gives exactly. The same
-  // field written without its point, with one implied decimal, has the same
-  // value and takes the same division.
+  // 8 digits over ten, which one rounded division gives exactly.
   const std::int32_t length = window.length < width ? window.length : width;
-  if (length >= 1 && length <= 16) {
+  if (length >= 3 && length <= 16) {
     const char* p = window.start;
     const unsigned last = static_cast<unsigned char>(p[length - 1]) - unsigned{'0'};
-    if (last <= 9) {
-      bool negative;
-      std::uint32_t whole;
-      bool shaped = false;
-      if (length >= 3 && p[length - 2] == '.') {
-        shaped = short_whole(p, length - 2, 1, &negative, &whole);
-      } else if (decimals == 1) {
-        shaped = short_whole(p, length - 1, 0, &negative, &whole);
+    if (p[length - 2] == '.' && last <= 9) {
+      int k = 0;
+      while (k < length - 2 && p[k] == ' ') ++k;
+      const bool negative = p[k] == '-';
+      k += negative;
+      std::uint32_t whole = 0;
+      bool all_digits = k < length - 2 && length - 2 - k <= 7;
+      for (; k < length - 2; ++k) {
+        const unsigned digit = static_cast<unsigned char>(p[k]) - unsigned{'0'};
+        all_digits &= digit <= 9;
+        whole = whole * 10 + digit;
       }
-      if (shaped) {
+      if (all_digits) {
         const double value = static_cast<double>(whole * 10 + last) / 10.0;
         return {negative ? -value : value, true};
       }
     }
   }
-  return read_any_real_field(window, width, decimals);
+  return read_short_or_any_real_field(window, width, decimals);
 }
 
 }  // namespace corvane
