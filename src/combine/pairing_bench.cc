@@ -53,6 +53,7 @@ void BM_ReadRecordPairFields(benchmark::State& state) {
     secondary.push_back(as_field(secondary_text(k * 15)));
   }
   const HeaderTime header{7, 0, true};
+  const double start = hour_start(100, header.hour);  // once per hour, as the pair loop does
   CommaTable commas{};
   std::size_t i = 0;
   for (auto _ : state) {
@@ -61,13 +62,24 @@ void BM_ReadRecordPairFields(benchmark::State& state) {
     ++i;
     RecordTime pt = read_record_time(p);
     RecordTime st = read_record_time(s);
-    benchmark::DoNotOptimize(time_stamp(100, header.hour, header.minute, pt.minute_offset, pt.milliseconds));
-    benchmark::DoNotOptimize(time_stamp(100, header.hour, header.minute, st.minute_offset, st.milliseconds));
+    benchmark::DoNotOptimize(stamp_in_hour(start, header.minute + pt.minute_offset, pt.milliseconds));
+    benchmark::DoNotOptimize(stamp_in_hour(start, header.minute + st.minute_offset, st.milliseconds));
     scan_commas(p, commas);
     benchmark::DoNotOptimize(read_real_field(comma_field_window(p, commas, 7)));
     benchmark::DoNotOptimize(read_real_field(comma_field_window(p, commas, 8)));
     scan_commas(s, commas);
     benchmark::DoNotOptimize(read_real_field(comma_field_window(s, commas, 1)));
+  }
+}
+
+// Columns 1-7 of a data line: the minute offset and the milliseconds.
+void BM_ReadRecordTime(benchmark::State& state) {
+  std::vector<std::array<char, kRecordLength>> primary;
+  for (int k = 0; k < 256; ++k) primary.push_back(as_field(primary_text(k * 15)));
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const RecordTime time = read_record_time(primary[i++ & 255].data());
+    benchmark::DoNotOptimize(time);
   }
 }
 
@@ -125,6 +137,7 @@ void BM_ProcessHour(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ReadRecordPairFields);
+BENCHMARK(BM_ReadRecordTime);
 BENCHMARK(BM_ProcessHour)->Unit(benchmark::kMillisecond);
 
 }  // namespace

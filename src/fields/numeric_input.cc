@@ -142,8 +142,8 @@ IntegerField read_any_integer_field(FieldWindow window, int width) {
 
 namespace {
 
-// Every field the short path leaves: kept apart so that the short path stays small.
-[[gnu::noinline]] RealField read_any_real_field(FieldWindow window, int width, int decimals) {
+// Every field the short paths leave.
+inline RealField read_any_real_field(FieldWindow window, int width, int decimals) {
   return to_double(scan_real(window, width), decimals);
 }
 
