@@ -21,13 +21,14 @@ namespace {
 
 FatalHook fatal_hook = nullptr;
 
-void close_every(bool keep_held) {
+// Closes every connection not in use by another thread and keeps it held.
+void close_every() {
   for (Connection& c : connections) {
     if (!c.assigned) continue;
     // A connection in use by the other thread is left as it is.
     if (!c.in_use.try_lock()) continue;
     std::uint32_t error = c.connected ? release(c) : 0;
-    if (!keep_held || error != 0) c.in_use.unlock();
+    if (error != 0) c.in_use.unlock();
     // A close that fails while the run ends shows no host line.
     if (error != 0) show_diagnostic(kCloseError, c.number, c.resolved_name());
   }
@@ -46,8 +47,6 @@ bool Guard::try_lock_for(std::chrono::milliseconds wait) {
 
 void prepare_for_second_thread() { run_end::barrier_on_request = enable_process_barrier(); }
 
-void close_all() { close_every(false); }
-
 void close_at_end() {
   if (run_end::end_begun.exchange(true, std::memory_order_seq_cst)) {
     if (!run_end::ending_here) host().wait_forever();
@@ -58,7 +57,7 @@ void close_at_end() {
   if (!run_end::barrier_on_request || !raise_process_barrier())
     std::atomic_thread_fence(std::memory_order_seq_cst);
   (void)record_guard.try_lock_for(std::chrono::seconds(2));
-  close_every(true);
+  close_every();
 }
 
 void end_run() {

@@ -73,9 +73,6 @@ extern Guard record_guard;
 // Call before a second thread is started.
 void prepare_for_second_thread();
 
-// Closes every connection still connected and not in use by another thread.
-void close_all();
-
 // Begins the end: only the first call closes anything (every connection not
 // in use, each kept held afterwards); a later call on the same thread
 // returns, one on another thread waits for the process to end.
