@@ -19,12 +19,6 @@
 namespace corvane::audit {
 namespace {
 
-std::string format(const char* pattern, auto... values) {
-  char text[512];
-  std::snprintf(text, sizeof text, pattern, values...);
-  return text;
-}
-
 // Data lines left on a connection, read to the end of its file.
 std::int64_t lines_left(int connection) {
   char line[kRecordLength];

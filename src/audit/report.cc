@@ -39,12 +39,6 @@ std::string condition_text(int condition) {
 
 namespace {
 
-std::string format(const char* pattern, auto... values) {
-  char text[512];
-  std::snprintf(text, sizeof text, pattern, values...);
-  return text;
-}
-
 std::string where(std::int32_t day, int hour) { return format("day %d hour %02d: ", day, hour); }
 
 std::string describe(const Stop& stop) {

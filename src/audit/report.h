@@ -4,6 +4,7 @@
 #define CORVANE_AUDIT_REPORT_H_
 
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -113,6 +114,13 @@ const char* stream_name(int connection);  // "primary" or "secondary"
 
 // The text of a condition as the diagnostic line gives it ("file not found").
 std::string condition_text(int condition);
+
+// printf into a string of at most 511 characters; for the report's texts.
+std::string format(const char* pattern, auto... values) {
+  char text[512];
+  std::snprintf(text, sizeof text, pattern, values...);
+  return text;
+}
 
 // A finding with its place: no day for the settings, no hour for a day file.
 struct Finding {
