@@ -74,10 +74,6 @@ void drain(int out_fd, int err_fd, RunResult& result) {
 
 }  // namespace
 
-std::string severe(int number, const std::string& text) {
-  return "kestrel: severe (" + std::to_string(number) + "): " + text + "\r\n";
-}
-
 bool running_as_root() { return geteuid() == 0; }
 
 namespace {

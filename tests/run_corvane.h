@@ -51,7 +51,9 @@ inline int condition_status(int number) {
 }
 
 // The diagnostic line of a severe condition: "kestrel: severe (N): text" CR LF.
-std::string severe(int number, const std::string& text);
+inline std::string severe(int number, const std::string& text) {
+  return "kestrel: severe (" + std::to_string(number) + "): " + text + "\r\n";
+}
 
 // Whether the tests run as root (so unprivileged runs can drop rights).
 bool running_as_root();

@@ -68,10 +68,6 @@ void share_a_console() {
 
 }  // namespace
 
-std::string severe(int number, const std::string& text) {
-  return "kestrel: severe (" + std::to_string(number) + "): " + text + "\r\n";
-}
-
 bool running_as_root() { return false; }
 
 RunResult run_corvane(const std::string& directory, const RunOptions& options) {
