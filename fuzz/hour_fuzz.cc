@@ -29,7 +29,9 @@ void open_hour(const char* day_file) {
 // leaves it, so every input starts alike.
 PairingState primed_state() {
   PairingState state = {};
-  for (std::size_t k = 0; k < state.commas.size(); ++k) state.commas[k] = static_cast<std::int32_t>(7 + k);
+  CommaTable::Entries entries;
+  for (std::size_t k = 0; k < entries.size(); ++k) entries[k] = static_cast<std::int32_t>(7 + k);
+  state.commas = CommaTable(entries);
   return state;
 }
 

@@ -15,6 +15,15 @@ bool read_record(int connection, char* line) {
   return read_text_line(connection, line, kRecordLength, Recovery::returned) == ReadResult::line;
 }
 
+// A data record, with the columns of its commas that count.
+bool read_record(Connection* slot, int connection, char* line, LineCommas* commas) {
+  ByteMarks marks;
+  if (read_marked_line(slot, connection, line, kRecordLength, ',', &marks, Recovery::returned) != ReadResult::line)
+    return false;
+  *commas = counted_commas({marks.low, marks.high});
+  return true;
+}
+
 HourResult ended(HourEnd end, int pairs) { return {end, static_cast<std::int32_t>(pairs), {}}; }
 
 HourResult stopped(int pairs, int condition, int connection, std::int32_t line) {
@@ -93,23 +102,29 @@ bool stale(int stored, int k) { return stored < k + 1; }
   const double primary_start = hour_start(day, primary_header.hour);
   const double secondary_start = hour_start(day, secondary_header.hour);
 
+  // Both slots stay theirs for the run: looked up once an hour.
+  Connection* const primary_slot = connection_slot(kPrimaryConnection);
+  Connection* const secondary_slot = connection_slot(kSecondaryConnection);
   for (int pair = 0; pair < kPairLimit; ++pair) {
-    if (!read_record(kPrimaryConnection, primary_line)) return ended(HourEnd::primary_end, pair);
+    LineCommas primary_commas;
+    LineCommas secondary_commas;
+    if (!read_record(primary_slot, kPrimaryConnection, primary_line, &primary_commas))
+      return ended(HourEnd::primary_end, pair);
     // The end of the secondary file drops the primary record just read.
-    if (!read_record(kSecondaryConnection, secondary_line)) return ended(HourEnd::secondary_end, pair);
+    if (!read_record(secondary_slot, kSecondaryConnection, secondary_line, &secondary_commas))
+      return ended(HourEnd::secondary_end, pair);
     const RecordTime primary_time = read_record_time(primary_line);
     const RecordTime secondary_time = read_record_time(secondary_line);
     const double primary_stamp =
         stamp_in_hour(primary_start, primary_header.minute + primary_time.minute_offset, primary_time.milliseconds);
     const double secondary_stamp = stamp_in_hour(
         secondary_start, secondary_header.minute + secondary_time.minute_offset, secondary_time.milliseconds);
-    scan_commas(primary_line, commas);
-    const FieldWindow field8 = comma_field_window(primary_line, commas, 7);
-    const FieldWindow field9 = comma_field_window(primary_line, commas, 8);
+    const PrimaryWindows primary_fields = scan_primary_line(primary_line, primary_commas, commas);
+    const FieldWindow field8 = primary_fields.field8;
+    const FieldWindow field9 = primary_fields.field9;
     const RealField primary_field8 = read_real_field(field8, kValueFieldWidth);
     const RealField primary_field9 = read_real_field(field9, kValueFieldWidth);
-    scan_commas(secondary_line, commas);
-    const FieldWindow field2 = comma_field_window(secondary_line, commas, 1);
+    const FieldWindow field2 = scan_secondary_line(secondary_line, secondary_commas, commas);
     const RealField secondary_field2 = read_real_field(field2, kValueFieldWidth);
     // A number that cannot be read ends the hour, and the run, before the pair's line.
     if (!(primary_time.valid & secondary_time.valid & primary_field8.valid & primary_field9.valid &

@@ -7,6 +7,7 @@
 #include "combine/stream_record.h"
 #include "fields/numeric_input.h"
 #include "files/connection_numbers.h"
+#include "files/line_buffer.h"
 
 namespace corvane {
 
@@ -17,9 +18,11 @@ inline constexpr int kPairLimit = 4000;
 // What pairing keeps from one pair to the next for the whole run: the two
 // record lines and the comma table that both streams share and that is never
 // cleared. Created once by the run, all zero.
+// Each line is a padded field: past its kRecordLength bytes, scratch for the
+// reads.
 struct PairingState {
-  char primary_line[kRecordLength];
-  char secondary_line[kRecordLength];
+  char primary_line[kPaddedFieldRoom];
+  char secondary_line[kPaddedFieldRoom];
   CommaTable commas;
 };
 

@@ -10,9 +10,6 @@
 namespace corvane {
 namespace {
 
-// Commas count from this column on.
-constexpr std::size_t kFirstCommaColumn = 7;
-
 // A fixed-column integer field: its first column (from 1) and its width.
 struct Columns {
   int first;
@@ -59,79 +56,149 @@ HeaderTime read_header_time(const char* line) {
   // Each byte '0'-'9': high half 3, and adding 6 keeps it 3 (carries stay in their byte).
   const std::uint64_t seven = word & kColumns;
   if ((seven & kHigh) == kZeros && ((seven + kSixes) & kHigh) == kZeros) [[likely]] {
-    auto digit = [&](int k) { return static_cast<std::int32_t>(static_cast<unsigned char>(line[k]) - '0'); };
-    const std::int32_t minute_offset = digit(0) * 10 + digit(1);
-    const std::int32_t milliseconds = (((digit(2) * 10 + digit(3)) * 10 + digit(4)) * 10 + digit(5)) * 10 + digit(6);
-    return {minute_offset, milliseconds, true};
+    if constexpr (std::endian::native == std::endian::little) {
+      // Digit values, column 1 in the lowest byte, 0 in the eighth.
+      const std::uint64_t digits = seven - kZeros;
+      // Each byte becomes ten times itself plus the next: columns 1-2 in the lowest.
+      const std::int32_t minute_offset = static_cast<std::int32_t>((digits * 10 + (digits >> 8)) & 0xFF);
+      // Columns 3-7 as the last five of eight digits, then pairs, then fours, then all eight.
+      std::uint64_t eight = digits >> 16 << 24;
+      eight = eight * 10 + (eight >> 8);
+      eight = ((eight & 0x0000'00FF'0000'00FF) * (100 + (1000000ULL << 32)) +
+               ((eight >> 16) & 0x0000'00FF'0000'00FF) * (1 + (10000ULL << 32))) >> 32;
+      return {minute_offset, static_cast<std::int32_t>(eight), true};
+    } else {
+      auto digit = [&](int k) { return static_cast<std::int32_t>(static_cast<unsigned char>(line[k]) - '0'); };
+      const std::int32_t minute_offset = digit(0) * 10 + digit(1);
+      const std::int32_t milliseconds = (((digit(2) * 10 + digit(3)) * 10 + digit(4)) * 10 + digit(5)) * 10 + digit(6);
+      return {minute_offset, milliseconds, true};
+    }
   }
   const IntegerField minute_offset = read_integer_field(columns(line, kMinuteOffset), kMinuteOffset.width);
   const IntegerField milliseconds = read_integer_field(columns(line, kMilliseconds), kMilliseconds.width);
   return {minute_offset.value, milliseconds.value, (minute_offset.valid & milliseconds.valid) != 0};
 }
 
-namespace {
+#pragma GCC diagnostic pop
 
-// One bit for each column from kFirstCommaColumn to the end of the line that
-// holds a comma, the first column in bit 0 of `low`, column 71 in bit 0 of `high`.
-struct CommaBits {
-  std::uint64_t low;
-  std::uint64_t high;
-};
-static_assert(kRecordLength - (kFirstCommaColumn - 1) <= 64 + 32);
-
-CommaBits find_commas(const char* line) {
-  const char* from = line + (kFirstCommaColumn - 1);
+LineCommas find_commas(const char* line) {
 #if defined(__SSE2__)
   const __m128i commas = _mm_set1_epi8(',');
   auto block = [&](std::size_t at) -> std::uint64_t {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + at));
     return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, commas)));
   };
-  constexpr std::size_t kTail = kRecordLength - (kFirstCommaColumn - 1) - 64;  // columns past the low word
-  static_assert(kTail > 16 && kTail <= 32);
   // The last block ends with the line and overlaps the one before it.
-  return {block(0) | block(16) << 16 | block(32) << 32 | block(48) << 48,
-          block(64) | (block(48 + kTail) >> (32 - kTail)) << 16};
+  constexpr std::size_t kLast = kRecordLength - 16;
+  static_assert(kLast > 64 && kLast < 80);
+  return counted_commas({block(0) | block(16) << 16 | block(32) << 32 | block(48) << 48,
+                         block(64) | block(kLast) << (kLast - 64)});
 #else
-  CommaBits bits = {0, 0};
-  for (std::size_t i = 0; i + kFirstCommaColumn <= kRecordLength; ++i) {
-    if (from[i] != ',') continue;
+  LineCommas bits = {0, 0};
+  for (std::size_t i = 0; i < kRecordLength; ++i) {
+    if (line[i] != ',') continue;
     if (i < 64) bits.low |= std::uint64_t{1} << i;
     else bits.high |= std::uint64_t{1} << (i - 64);
   }
-  return bits;
+  return counted_commas(bits);
 #endif
+}
+
+namespace {
+
+// Stores the columns of the first commas (up to 11) in the entries from the first on.
+void store(LineCommas commas, CommaTable::Entries& entries) {
+  std::size_t stored = 0;
+  for (std::uint64_t low = commas.low; low != 0 && stored < entries.size(); low &= low - 1)
+    entries[stored++] = 1 + std::countr_zero(low);
+  for (std::uint64_t high = commas.high; high != 0 && stored < entries.size(); high &= high - 1)
+    entries[stored++] = 65 + std::countr_zero(high);
+}
+
+// The column of comma n (from 1), or 0 when there are fewer.
+std::int32_t nth_column(LineCommas commas, int n) {
+  for (std::uint64_t low = commas.low; low != 0; low &= low - 1)
+    if (--n == 0) return 1 + std::countr_zero(low);
+  for (std::uint64_t high = commas.high; high != 0; high &= high - 1)
+    if (--n == 0) return 65 + std::countr_zero(high);
+  return 0;
+}
+
+// Field k + 1 between the columns of entries k and k + 1.
+FieldWindow window_between(const char* line, std::int32_t before, std::int32_t after) {
+  const std::int32_t width = after - before - 1;
+  return {line + before, width < 0 ? 0 : width};
 }
 
 }  // namespace
 
-[[gnu::hot, gnu::always_inline]] void scan_commas(const char* line, CommaTable& table) {
-  // Only the first table.size() commas are stored, so the scan stops there.
-  const CommaBits bits = find_commas(line);
-  std::size_t stored = 0;
-  for (std::uint64_t low = bits.low; low != 0 && stored < table.size(); low &= low - 1)
-    table[stored++] = static_cast<std::int32_t>(kFirstCommaColumn) + std::countr_zero(low);
-  for (std::uint64_t high = bits.high; high != 0 && stored < table.size(); high &= high - 1)
-    table[stored++] = static_cast<std::int32_t>(kFirstCommaColumn) + 64 + std::countr_zero(high);
+std::int32_t CommaTable::operator[](std::size_t i) const {
+  const int n = static_cast<int>(i) + 1;
+  for (int k = kept_count_ - 1; k >= 0; --k)
+    if (const std::int32_t column = nth_column(kept_[k], n)) return column;
+  return settled_[i];
 }
 
-#pragma GCC diagnostic pop
+CommaTable::Entries CommaTable::entries() const {
+  Entries all;
+  for (std::size_t i = 0; i < all.size(); ++i) all[i] = (*this)[i];
+  return all;
+}
+
+void CommaTable::fill(std::int32_t column) {
+  settled_.fill(column);
+  kept_count_ = 0;
+}
+
+void CommaTable::settle_oldest() {
+  store(kept_[0], settled_);
+  kept_[0] = kept_[1];
+  kept_count_ = 1;
+}
+
+void scan_commas(const char* line, CommaTable& table) { table.scan(find_commas(line)); }
+
+[[gnu::hot]] PrimaryWindows scan_primary_line(const char* line, LineCommas commas, CommaTable& table) {
+  // The usual line: 11 commas or more in the low word, which then sets every
+  // entry. Entries 7 to 9 are its commas 7 to 9.
+  std::uint64_t from7 = commas.low;
+  for (int k = 0; k < 6; ++k) from7 &= from7 - 1;
+  const std::uint64_t from8 = from7 & (from7 - 1);
+  const std::uint64_t from9 = from8 & (from8 - 1);
+  const std::uint64_t from10 = from9 & (from9 - 1);
+  const std::uint64_t from11 = from10 & (from10 - 1);
+  if (from11 != 0) [[likely]] {
+    table.scan_full(commas);
+    const std::int32_t e7 = 1 + std::countr_zero(from7);
+    const std::int32_t e8 = 1 + std::countr_zero(from8);
+    const std::int32_t e9 = 1 + std::countr_zero(from9);
+    return {{line + e7, e8 - e7 - 1}, {line + e8, e9 - e8 - 1}};
+  }
+  table.scan(commas);
+  return {comma_field_window(line, table, 7), comma_field_window(line, table, 8)};
+}
+
+[[gnu::hot]] FieldWindow scan_secondary_line(const char* line, LineCommas commas, CommaTable& table) {
+  table.scan(commas);
+  // The usual line: two commas or more in the low word, its entries 1 and 2.
+  const std::uint64_t from2 = commas.low & (commas.low - 1);
+  if (from2 != 0) [[likely]]
+    return window_between(line, 1 + std::countr_zero(commas.low), 1 + std::countr_zero(from2));
+  return comma_field_window(line, table, 1);
+}
 
 FieldWindow refused_header_field(const char* line) { return first_refused(line, kHeaderHour, kHeaderMinute); }
 
 FieldWindow refused_record_time_field(const char* line) { return first_refused(line, kMinuteOffset, kMilliseconds); }
 
 int stored_commas(const char* line) {
-  const CommaBits bits = find_commas(line);
+  const LineCommas bits = find_commas(line);
   const int found = std::popcount(bits.low) + std::popcount(bits.high);
-  return found < static_cast<int>(CommaTable().size()) ? found : static_cast<int>(CommaTable().size());
+  return found < static_cast<int>(CommaTable::size()) ? found : static_cast<int>(CommaTable::size());
 }
 
-[[gnu::hot]] FieldWindow comma_field_window(const char* line, const CommaTable& table, int k) {
-  std::int32_t before = table[static_cast<std::size_t>(k - 1)];
-  std::int32_t after = table[static_cast<std::size_t>(k)];
-  std::int32_t width = after - before - 1;
-  return {line + before, width < 0 ? 0 : width};
+FieldWindow comma_field_window(const char* line, const CommaTable& table, int k) {
+  return window_between(line, table[static_cast<std::size_t>(k - 1)], table[static_cast<std::size_t>(k)]);
 }
 
 }  // namespace corvane

@@ -40,8 +40,69 @@ FieldWindow refused_record_time_field(const char* line);
 // The width of the value fields read between commas.
 inline constexpr int kValueFieldWidth = 6;
 
-// Comma table: 11 entries (index 0 is entry 1), column numbers from 1; shared, never cleared by this code.
-using CommaTable = std::array<std::int32_t, 11>;
+// Where a line's commas stand: bit i (of low, then high) for column i + 1.
+struct LineCommas {
+  std::uint64_t low;
+  std::uint64_t high;
+};
+
+// Commas count from this column to the end of the line.
+inline constexpr int kFirstCommaColumn = 7;
+
+// The commas of `all` (every column of a line) that count.
+inline LineCommas counted_commas(LineCommas all) {
+  static_assert(kRecordLength > 64 && kRecordLength < 128);
+  return {all.low & ~((std::uint64_t{1} << (kFirstCommaColumn - 1)) - 1),
+          all.high & ((std::uint64_t{1} << (kRecordLength - 64)) - 1)};
+}
+
+// The commas of a line of kRecordLength bytes that count.
+LineCommas find_commas(const char* line);
+
+// The comma table: 11 entries, each the column (from 1) of a comma, 0 until a
+// scan stores one. Both streams share it for the whole run; nothing clears it.
+// A scan of a line with n commas that count stores the column of its k-th
+// comma in entry k for k up to min(n, 11); the other entries keep their values.
+//
+// A scan keeps the line's comma bits instead of storing columns; they become
+// entries when asked for, or when a third scan would have to be kept. A scan
+// of a line with 11 commas in columns 7 to 64 sets every entry, so the scans
+// before it are dropped.
+class CommaTable {
+ public:
+  using Entries = std::array<std::int32_t, 11>;
+
+  CommaTable() = default;
+  explicit CommaTable(const Entries& entries) : settled_(entries) {}
+
+  static constexpr std::size_t size() { return Entries().size(); }
+
+  // Entry i + 1 (i from 0 to 10).
+  std::int32_t operator[](std::size_t i) const;
+  Entries entries() const;
+  // Every entry set to `column`.
+  void fill(std::int32_t column);
+
+  // The scan of a line with these commas that count.
+  void scan(LineCommas commas) {
+    if (kept_count_ == 2) settle_oldest();
+    kept_[kept_count_++] = commas;
+  }
+
+  // The same for a line whose first 64 columns hold at least 11 commas that count.
+  void scan_full(LineCommas commas) {
+    kept_[0] = commas;
+    kept_count_ = 1;
+  }
+
+ private:
+  void settle_oldest();
+
+  // The kept scans, oldest first, over the settled entries.
+  LineCommas kept_[2] = {};
+  int kept_count_ = 0;
+  Entries settled_ = {};
+};
 
 // Counts commas in columns 7..90 and stores the column of comma n in entry n
 // (n up to 11; commas after the 11th are not stored); entries beyond the count
@@ -54,6 +115,17 @@ int stored_commas(const char* line);
 // The window of comma-separated field k+1 (1 <= k <= 10): from column E(k)+1,
 // width E(k+1)-E(k)-1 clamped to 0.
 FieldWindow comma_field_window(const char* line, const CommaTable& table, int k);
+
+// The scan of a primary line with these commas, then the windows of fields 8
+// and 9 (comma_field_window with k 7 and 8).
+struct PrimaryWindows {
+  FieldWindow field8;
+  FieldWindow field9;
+};
+PrimaryWindows scan_primary_line(const char* line, LineCommas commas, CommaTable& table);
+
+// The scan of a secondary line with these commas, then the window of field 2.
+FieldWindow scan_secondary_line(const char* line, LineCommas commas, CommaTable& table);
 
 }  // namespace corvane
 

@@ -113,11 +113,10 @@ class ConnectedFile final : public ByteSource {
   FileHandle file_;
 };
 
-// Reads one line with `step` (a line buffer's step: next_line or
-// next_line_to_field); failures other than a recovered end of file end the run.
+// Reads one line with `step` (a line buffer's step, given the connection's
+// file); failures other than a recovered end of file end the run.
 template <typename Step>
-[[gnu::always_inline]] inline bool read_with(int number, Recovery recovery, Step step) {
-  Connection* c = find(number);
+[[gnu::always_inline]] inline bool read_with(Connection* c, int number, Recovery recovery, Step step) {
   if (!c) fatal(kReadError, number, std::string_view());
   // Connected is looked at only while the connection is held: the interrupt
   // thread may have closed it, and then holds it until the process ends.
@@ -127,8 +126,7 @@ template <typename Step>
     fatal(kReadError, number, c->resolved_name());
   }
   std::uint32_t error = 0;
-  ConnectedFile source(c->file);
-  LineOutcome outcome = step(c->lines, source, &error);
+  LineOutcome outcome = step(c->lines, c->file, &error);
   c->in_use.unlock();
   if (outcome == LineOutcome::line) [[likely]]
     return true;
@@ -136,7 +134,8 @@ template <typename Step>
 }
 
 [[gnu::hot]] bool read_line(int number, const char** start, std::size_t* length, Recovery recovery) {
-  return read_with(number, recovery, [&](LineBuffer& lines, ByteSource& source, std::uint32_t* error) {
+  return read_with(find(number), number, recovery, [&](LineBuffer& lines, FileHandle file, std::uint32_t* error) {
+    ConnectedFile source(file);
     return next_line(lines, source, start, length, error);
   });
 }
@@ -212,8 +211,25 @@ void close_connection(int number) {
 }
 
 [[gnu::hot]] ReadResult read_text_line(int number, char* field, std::size_t length, Recovery recovery) {
-  const bool read = read_with(number, recovery, [&](LineBuffer& lines, ByteSource& source, std::uint32_t* error) {
+  const bool read = read_with(find(number), number, recovery, [&](LineBuffer& lines, FileHandle file, std::uint32_t* error) {
+    ConnectedFile source(file);
     return next_line_to_field(lines, source, field, length, error);
+  });
+  return read ? ReadResult::line : ReadResult::end_of_file;
+}
+
+Connection* connection_slot(int number) { return find(number); }
+
+[[gnu::hot]] ReadResult read_marked_line(Connection* slot, int number, char* field, std::size_t length, char mark,
+                                         ByteMarks* marks, Recovery recovery) {
+  // A slot looked up before the number was first opened is looked up again.
+  if (!slot) slot = find(number);
+  const bool read = read_with(slot, number, recovery, [&](LineBuffer& lines, FileHandle file, std::uint32_t* error) {
+    LineOutcome outcome;
+    if (padded_line_in_pass(lines, field, length, mark, marks, &outcome)) [[likely]]
+      return outcome;
+    ConnectedFile source(file);
+    return padded_line_by_next_line(lines, source, field, length, mark, marks, error);
   });
   return read ? ReadResult::line : ReadResult::end_of_file;
 }

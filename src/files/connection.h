@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "files/host.h"
+#include "files/line_buffer.h"
 
 namespace corvane {
 
@@ -33,6 +34,18 @@ enum class ReadResult { line, end_of_file };
 // its first `length` bytes, then blanks. End of file is returned only with
 // Recovery::returned; without it the run ends with condition 24.
 ReadResult read_text_line(int number, char* field, std::size_t length, Recovery recovery);
+
+// A connection number's slot, looked up once for many reads; null when the
+// number has never been opened. Slots are never given back, so it stays the
+// number's for the whole run.
+struct Connection;
+Connection* connection_slot(int number);
+
+// read_text_line on `number` through its slot (or null), into a padded field
+// (kPaddedFieldRoom bytes, `length` from 16 to 96), also giving where `mark`
+// stands in the filled field.
+ReadResult read_marked_line(Connection* slot, int number, char* field, std::size_t length, char mark,
+                            ByteMarks* marks, Recovery recovery);
 
 // The next line of the connection, whole, without its terminator; valid until
 // the next operation on the connection. End of file ends the run (condition 24).

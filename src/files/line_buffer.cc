@@ -102,22 +102,10 @@ void LineBuffer::reset(char* first_block) {
   }
 }
 
-namespace {
-
 #if defined(__SSE2__)
-// The bytes one pass looks at: six sixteen-byte blocks.
-constexpr std::size_t kPassBytes = 96;
-
-// Line bytes where the column (from 0) lies below `count`, blanks from there on.
-inline __m128i line_or_blanks(__m128i bytes, std::size_t at, __m128i count) {
-  const __m128i columns =
-      _mm_add_epi8(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15), _mm_set1_epi8(static_cast<char>(at)));
-  const __m128i keep = _mm_cmplt_epi8(columns, count);
-  return _mm_or_si128(_mm_and_si128(keep, bytes), _mm_andnot_si128(keep, _mm_set1_epi8(' ')));
-}
+using line_pass::line_or_blanks;
+constexpr std::size_t kPassBytes = line_pass::kBytes;
 #endif
-
-}  // namespace
 
 [[gnu::hot]] LineOutcome next_line_to_field(LineBuffer& b, ByteSource& source, char* field, std::size_t length,
                                             std::uint32_t* error) {
@@ -171,6 +159,28 @@ inline __m128i line_or_blanks(__m128i bytes, std::size_t at, __m128i count) {
   std::size_t count;
   const LineOutcome outcome = next_line(b, source, &line, &count, error);
   if (outcome == LineOutcome::line) copy_to_field(line, count, field, length);
+  return outcome;
+}
+
+ByteMarks mark_bytes(const char* field, std::size_t length, char mark) {
+  ByteMarks marks = {0, 0};
+  for (std::size_t i = 0; i < length && i < 128; ++i) {
+    if (field[i] != mark) continue;
+    if (i < 64) marks.low |= std::uint64_t{1} << i;
+    else marks.high |= std::uint64_t{1} << (i - 64);
+  }
+  return marks;
+}
+
+LineOutcome padded_line_by_next_line(LineBuffer& b, ByteSource& source, char* field, std::size_t length, char mark,
+                                     ByteMarks* marks, std::uint32_t* error) {
+  const char* line;
+  std::size_t count;
+  const LineOutcome outcome = next_line(b, source, &line, &count, error);
+  if (outcome == LineOutcome::line) {
+    copy_to_field(line, count, field, length);
+    *marks = mark_bytes(field, length, mark);
+  }
   return outcome;
 }
 
