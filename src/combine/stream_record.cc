@@ -43,35 +43,27 @@ HeaderTime read_header_time(const char* line) {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wattributes"
 [[gnu::hot, gnu::always_inline]] RecordTime read_record_time(const char* line) {
-  // The usual data line: columns 1-7 all digits, checked in one step on the
-  // line's first eight bytes (the line holds kRecordLength of them).
+  // The usual data line: columns 1-7 all digits, checked and converted in a
+  // few steps on the line's first eight bytes (the line holds kRecordLength
+  // of them), column 1 in the lowest byte.
   static_assert(kMinuteOffset.first == 1 && kMilliseconds.first == 3 && kMilliseconds.width == 5);
-  std::uint64_t word;
-  std::memcpy(&word, line, sizeof word);
-  constexpr std::uint64_t kColumns = std::endian::native == std::endian::little ? 0x00FF'FFFF'FFFF'FFFFULL
-                                                                                 : 0xFFFF'FFFF'FFFF'FF00ULL;
-  constexpr std::uint64_t kHigh = 0xF0F0'F0F0'F0F0'F0F0ULL & kColumns;
-  constexpr std::uint64_t kZeros = 0x3030'3030'3030'3030ULL & kColumns;
-  constexpr std::uint64_t kSixes = 0x0606'0606'0606'0606ULL & kColumns;
-  // Each byte '0'-'9': high half 3, and adding 6 keeps it 3 (carries stay in their byte).
-  const std::uint64_t seven = word & kColumns;
-  if ((seven & kHigh) == kZeros && ((seven + kSixes) & kHigh) == kZeros) [[likely]] {
-    if constexpr (std::endian::native == std::endian::little) {
-      // Digit values, column 1 in the lowest byte, 0 in the eighth.
-      const std::uint64_t digits = seven - kZeros;
-      // Each byte becomes ten times itself plus the next: columns 1-2 in the lowest.
-      const std::int32_t minute_offset = static_cast<std::int32_t>((digits * 10 + (digits >> 8)) & 0xFF);
-      // Columns 3-7 as the last five of eight digits, then pairs, then fours, then all eight.
+  if constexpr (std::endian::native == std::endian::little) {
+    std::uint64_t word;
+    std::memcpy(&word, line, sizeof word);
+    // Each byte less '0'. A byte below '0' borrows only from those above it,
+    // so the lowest byte that is no digit is the first to show: 10 or more
+    // (bit 7 once 0x76 is added) or a borrow (bit 7 already).
+    const std::uint64_t digits = word - 0x3030'3030'3030'3030ULL;
+    if (((digits | (digits + 0x7676'7676'7676'7676ULL)) & 0x0080'8080'8080'8080ULL) == 0) [[likely]] {
+      // Each byte ten times itself plus the next: columns 1-2 in the lowest.
+      const std::uint64_t pairs = digits * 10 + (digits >> 8);
+      // Columns 3-7 as the last five of eight digits (the eighth byte gone),
+      // then pairs, then the two fours joined.
       std::uint64_t eight = digits >> 16 << 24;
       eight = eight * 10 + (eight >> 8);
       eight = ((eight & 0x0000'00FF'0000'00FF) * (100 + (1000000ULL << 32)) +
                ((eight >> 16) & 0x0000'00FF'0000'00FF) * (1 + (10000ULL << 32))) >> 32;
-      return {minute_offset, static_cast<std::int32_t>(eight), true};
-    } else {
-      auto digit = [&](int k) { return static_cast<std::int32_t>(static_cast<unsigned char>(line[k]) - '0'); };
-      const std::int32_t minute_offset = digit(0) * 10 + digit(1);
-      const std::int32_t milliseconds = (((digit(2) * 10 + digit(3)) * 10 + digit(4)) * 10 + digit(5)) * 10 + digit(6);
-      return {minute_offset, milliseconds, true};
+      return {static_cast<std::int32_t>(pairs & 0xFF), static_cast<std::int32_t>(eight), true};
     }
   }
   const IntegerField minute_offset = read_integer_field(columns(line, kMinuteOffset), kMinuteOffset.width);

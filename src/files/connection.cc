@@ -220,18 +220,37 @@ void close_connection(int number) {
 
 Connection* connection_slot(int number) { return find(number); }
 
-[[gnu::hot]] ReadResult read_marked_line(Connection* slot, int number, char* field, std::size_t length, char mark,
-                                         ByteMarks* marks, Recovery recovery) {
-  // A slot looked up before the number was first opened is looked up again.
+namespace {
+
+// read_marked_line by way of read_with: for a slot not looked up yet, a line
+// the pass does not take, and every failure.
+[[gnu::noinline]] ReadResult read_marked_line_generally(Connection* slot, int number, char* field, std::size_t length,
+                                                        char mark, ByteMarks* marks, Recovery recovery) {
   if (!slot) slot = find(number);
   const bool read = read_with(slot, number, recovery, [&](LineBuffer& lines, FileHandle file, std::uint32_t* error) {
-    LineOutcome outcome;
-    if (padded_line_in_pass(lines, field, length, mark, marks, &outcome)) [[likely]]
-      return outcome;
     ConnectedFile source(file);
-    return padded_line_by_next_line(lines, source, field, length, mark, marks, error);
+    return next_line_to_padded_field(lines, source, field, length, mark, marks, error);
   });
   return read ? ReadResult::line : ReadResult::end_of_file;
+}
+
+}  // namespace
+
+[[gnu::hot]] ReadResult read_marked_line(Connection* slot, int number, char* field, std::size_t length, char mark,
+                                         ByteMarks* marks, Recovery recovery) {
+  // The usual line: the pass alone, under the connection's guard.
+  if (slot != nullptr) [[likely]] {
+    slot->in_use.lock();
+    LineOutcome outcome;
+    if (slot->connected && padded_line_in_pass(slot->lines, field, length, mark, marks, &outcome)) [[likely]] {
+      slot->in_use.unlock();
+      if (outcome == LineOutcome::line) [[likely]]
+        return ReadResult::line;
+      return line_failed(*slot, number, outcome, recovery, 0) ? ReadResult::line : ReadResult::end_of_file;
+    }
+    slot->in_use.unlock();
+  }
+  return read_marked_line_generally(slot, number, field, length, mark, marks, recovery);
 }
 
 std::string_view read_whole_line(int number) {
