@@ -113,8 +113,9 @@ bool stale(int stored, int k) { return stored < k + 1; }
     // The end of the secondary file drops the primary record just read.
     if (!read_record(secondary_slot, kSecondaryConnection, secondary_line, &secondary_commas))
       return ended(HourEnd::secondary_end, pair);
-    const RecordTime primary_time = read_record_time(primary_line);
-    const RecordTime secondary_time = read_record_time(secondary_line);
+    const RecordTimes times = read_record_times(primary_line, secondary_line);
+    const RecordTime primary_time = times.first;
+    const RecordTime secondary_time = times.second;
     const double primary_stamp =
         stamp_in_hour(primary_start, primary_header.minute + primary_time.minute_offset, primary_time.milliseconds);
     const double secondary_stamp = stamp_in_hour(

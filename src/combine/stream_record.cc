@@ -71,6 +71,35 @@ HeaderTime read_header_time(const char* line) {
   return {minute_offset.value, milliseconds.value, (minute_offset.valid & milliseconds.valid) != 0};
 }
 
+[[gnu::hot, gnu::always_inline]] RecordTimes read_record_times(const char* first, const char* second) {
+#if defined(__SSE2__)
+  // The usual pair: columns 1-7 of both lines all digits. The first eight
+  // bytes of each (the lines hold kRecordLength), less '0', side by side.
+  const __m128i bytes = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(first)),
+                                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(second)));
+  const __m128i digits = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
+  const unsigned small = static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(digits, _mm_set1_epi8(9)), digits)));
+  if ((small & 0x7F7F) == 0x7F7F) [[likely]] {
+    // Columns 1-2, 3-4, 5-6 and 7 of a line weighted in pairs: the minute
+    // offset, then the milliseconds in three parts (column 8 weighs nothing).
+    const __m128i weights = _mm_setr_epi16(10, 1, 10000, 1000, 100, 10, 1, 0);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i parts1 = _mm_madd_epi16(_mm_unpacklo_epi8(digits, zero), weights);
+    const __m128i parts2 = _mm_madd_epi16(_mm_unpackhi_epi8(digits, zero), weights);
+    // Offsets and the first parts, then the other parts; first line, second line.
+    const __m128i front = _mm_unpacklo_epi32(parts1, parts2);
+    const __m128i back = _mm_unpackhi_epi32(parts1, parts2);
+    const __m128i millis = _mm_add_epi32(_mm_add_epi32(back, _mm_srli_si128(back, 8)), _mm_srli_si128(front, 8));
+    const auto offsets = static_cast<std::uint64_t>(_mm_cvtsi128_si64(front));
+    const auto counts = static_cast<std::uint64_t>(_mm_cvtsi128_si64(millis));
+    auto low = [](std::uint64_t two) { return static_cast<std::int32_t>(two & 0xFFFF'FFFF); };
+    return {{low(offsets), low(counts), true}, {low(offsets >> 32), low(counts >> 32), true}};
+  }
+#endif
+  return {read_record_time(first), read_record_time(second)};
+}
+
 #pragma GCC diagnostic pop
 
 LineCommas find_commas(const char* line) {

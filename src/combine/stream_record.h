@@ -32,6 +32,13 @@ struct RecordTime {
 };
 RecordTime read_record_time(const char* line);
 
+// read_record_time of two data lines at once.
+struct RecordTimes {
+  RecordTime first;
+  RecordTime second;
+};
+RecordTimes read_record_times(const char* first, const char* second);
+
 // The field of a header line, or of a data line's time, that is not an
 // integer, the first in reading order; {nullptr, 0} when both are.
 FieldWindow refused_header_field(const char* line);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <random>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -157,6 +159,94 @@ TEST(StreamRecordTest, RecordTimeMatchesTheFieldReaderForEveryByte) {
       EXPECT_EQ(time.minute_offset, offset.value) << "column " << column + 1 << " byte " << byte;
       EXPECT_EQ(time.milliseconds, millis.value) << "column " << column + 1 << " byte " << byte;
     }
+  }
+}
+
+// The pair reader against the one-line reader: every byte value in each of
+// columns 1-8 of either line, the other line a usual one.
+TEST(StreamRecordTest, RecordTimesOfAPairAreThoseOfEachLine) {
+  for (int which = 0; which < 2; ++which) {
+    for (std::size_t column = 0; column < 8; ++column) {
+      for (int byte = 0; byte < 256; ++byte) {
+        Line lines[2] = {Line("0512345,1.5,2.5"), Line("5907001,3")};
+        lines[which].bytes[column] = static_cast<char>(byte);
+        const RecordTimes times = read_record_times(lines[0].data(), lines[1].data());
+        const RecordTime expected[2] = {read_record_time(lines[0].data()), read_record_time(lines[1].data())};
+        int k = 0;
+        for (const RecordTime& time : {times.first, times.second}) {
+          SCOPED_TRACE("line " + std::to_string(which + 1) + " column " + std::to_string(column + 1) + " byte " +
+                       std::to_string(byte));
+          EXPECT_EQ(time.valid, expected[k].valid);
+          EXPECT_EQ(time.minute_offset, expected[k].minute_offset);
+          EXPECT_EQ(time.milliseconds, expected[k].milliseconds);
+          ++k;
+        }
+      }
+    }
+  }
+}
+
+// Every millisecond column value, each with another minute offset, read by
+// both readers.
+TEST(StreamRecordTest, EveryMillisecondValueReads) {
+  for (std::int32_t millis = 0; millis < 100000; ++millis) {
+    char text[16];
+    const std::int32_t offset = millis % 97;
+    std::snprintf(text, sizeof text, "%02d%05d,1", static_cast<int>(offset), static_cast<int>(millis));
+    const Line first(text);
+    std::snprintf(text, sizeof text, "%02d%05d,1", static_cast<int>(99 - offset), static_cast<int>(99999 - millis));
+    const Line second(text);
+    const RecordTime one = read_record_time(first.data());
+    ASSERT_TRUE(one.valid && one.minute_offset == offset && one.milliseconds == millis) << first.bytes;
+    const RecordTimes two = read_record_times(first.data(), second.data());
+    ASSERT_TRUE(two.first.valid && two.first.minute_offset == offset && two.first.milliseconds == millis)
+        << first.bytes;
+    ASSERT_TRUE(two.second.valid && two.second.minute_offset == 99 - offset &&
+                two.second.milliseconds == 99999 - millis)
+        << second.bytes;
+  }
+}
+
+// The table keeps scans as bits and settles them late: after any sequence of
+// scans, by any of the three ways, its entries and windows are those of a
+// table that stores every scan at once.
+TEST(StreamRecordTest, CommaTableAgreesWithStoringEveryScanAtOnce) {
+  std::mt19937 random(20241215);
+  CommaTable::Entries model;
+  model.fill(3);
+  CommaTable table;
+  table.fill(3);
+  auto window_text = [](FieldWindow window) { return std::make_pair(window.start, window.length); };
+  for (int scan = 0; scan < 20000; ++scan) {
+    // Lines with from no comma to commas in most columns, some only past column 64.
+    std::string text(kRecordLength, 'x');
+    const int density = static_cast<int>(random() % 6);
+    const std::size_t from = random() % 4 == 0 ? 60 : 0;
+    for (std::size_t i = from; i < text.size(); ++i)
+      if (static_cast<int>(random() % 8) < density) text[i] = ',';
+    const Line line(text);
+    // The model: the columns of the first 11 commas in columns 7-90.
+    std::size_t stored = 0;
+    for (std::size_t i = 6; i < kRecordLength && stored < model.size(); ++i)
+      if (line.bytes[i] == ',') model[stored++] = static_cast<std::int32_t>(i + 1);
+    auto expected = [&](int k) {
+      const std::int32_t width = model[static_cast<std::size_t>(k)] - model[static_cast<std::size_t>(k - 1)] - 1;
+      return std::make_pair(line.data() + model[static_cast<std::size_t>(k - 1)], width < 0 ? 0 : width);
+    };
+    SCOPED_TRACE("scan " + std::to_string(scan) + ": " + line.bytes);
+    switch (random() % 3) {
+      case 0: scan_commas(line.data(), table); break;
+      case 1: {
+        const PrimaryWindows windows = scan_primary_line(line.data(), find_commas(line.data()), table);
+        EXPECT_EQ(window_text(windows.field8), expected(7));
+        EXPECT_EQ(window_text(windows.field9), expected(8));
+        break;
+      }
+      default:
+        EXPECT_EQ(window_text(scan_secondary_line(line.data(), find_commas(line.data()), table)), expected(1));
+    }
+    ASSERT_EQ(table.entries(), model);
+    for (int k = 1; k <= 10; ++k) EXPECT_EQ(window_text(comma_field_window(line.data(), table, k)), expected(k));
   }
 }
 

@@ -27,32 +27,46 @@ class Bytes final : public ByteSource {
 };
 
 // Every line the bytes give with field length `n`, as field texts. Read
-// twice, by next_line with copy_to_field and by next_line_to_field, which must
-// agree line by line and on the outcome that ends them.
+// twice, by next_line with copy_to_field and by next_line_to_field, and for
+// lengths of 16 to 96 a third time by next_line_to_padded_field, whose marks
+// of ',' must be those of its field: all must agree line by line and on the
+// outcome that ends them.
 std::vector<std::string> lines_of(const std::string& bytes, std::size_t n, std::size_t read_limit = 0) {
   static char first_block[kFirstBlock];
-  std::vector<std::string> lines[2];
-  LineOutcome ends[2];
-  for (int way = 0; way < 2; ++way) {
+  const int ways = n >= 16 && n <= 96 ? 3 : 2;
+  std::vector<std::string> lines[3];
+  LineOutcome ends[3];
+  for (int way = 0; way < ways; ++way) {
     LineBuffer buffer;
     buffer.reset(first_block);
     Bytes source(bytes, read_limit);
-    std::string field(n, '?');
+    std::string field(kPaddedFieldRoom, '?');
     const char* line;
     std::size_t count;
     std::uint32_t error = 0;
     auto next = [&] {
       if (way == 1) return next_line_to_field(buffer, source, field.data(), n, &error);
+      if (way == 2) {
+        ByteMarks marks = {~std::uint64_t{0}, ~std::uint64_t{0}};
+        const LineOutcome outcome = next_line_to_padded_field(buffer, source, field.data(), n, ',', &marks, &error);
+        if (outcome == LineOutcome::line) {
+          const ByteMarks expected = mark_bytes(field.data(), n, ',');
+          EXPECT_EQ(marks.low, expected.low) << "line " << lines[way].size() << ", field length " << n;
+          EXPECT_EQ(marks.high, expected.high) << "line " << lines[way].size() << ", field length " << n;
+        }
+        return outcome;
+      }
       const LineOutcome outcome = next_line(buffer, source, &line, &count, &error);
       if (outcome == LineOutcome::line) copy_to_field(line, count, field.data(), n);
       return outcome;
     };
-    while ((ends[way] = next()) == LineOutcome::line) lines[way].push_back(field);
+    while ((ends[way] = next()) == LineOutcome::line) lines[way].push_back(field.substr(0, n));
     buffer.reset(first_block);
   }
-  EXPECT_EQ(ends[0], LineOutcome::end_of_file);
-  EXPECT_EQ(ends[1], LineOutcome::end_of_file);
-  EXPECT_EQ(lines[1], lines[0]) << "next_line_to_field against next_line, field length " << n;
+  for (int way = 0; way < ways; ++way) {
+    EXPECT_EQ(ends[way], LineOutcome::end_of_file) << "way " << way;
+    EXPECT_EQ(lines[way], lines[0]) << "way " << way << " against next_line, field length " << n;
+  }
   return lines[0];
 }
 
@@ -136,6 +150,30 @@ TEST(LineReading, OldBytesPastThePendingOnesEndNoLine) {
   std::uint32_t error = 0;
   ASSERT_EQ(next_line_to_field(buffer, source, field, sizeof field, &error), LineOutcome::line);
   EXPECT_EQ(std::string(field, sizeof field), padded("abcdef", 90));
+  buffer.reset(block);
+}
+
+// The marks are those of the filled field: a comma past the field's end or
+// past the line's end (in the bytes of the next line) is none.
+TEST(LineReading, MarksAreThoseOfTheFilledField) {
+  const std::string line = "a,b,," + std::string(80, 'x') + ",y,";  // commas at 1, 3, 4, 85, 87
+  auto lines = lines_of(line + "\r\n,,,,\n" + line + "\n", 86);
+  ASSERT_EQ(lines.size(), 3u);
+  static char block[kFirstBlock];
+  LineBuffer buffer;
+  buffer.reset(block);
+  const std::string bytes = line + "\n,,\n";
+  Bytes source(bytes, 0);
+  char field[kPaddedFieldRoom];
+  ByteMarks marks;
+  std::uint32_t error = 0;
+  ASSERT_EQ(next_line_to_padded_field(buffer, source, field, 86, ',', &marks, &error), LineOutcome::line);
+  EXPECT_EQ(marks.low, 0b11010u);
+  EXPECT_EQ(marks.high, std::uint64_t{1} << (85 - 64));
+  ASSERT_EQ(next_line_to_padded_field(buffer, source, field, 86, ',', &marks, &error), LineOutcome::line);
+  EXPECT_EQ(marks.low, 0b11u);
+  EXPECT_EQ(marks.high, 0u);
+  EXPECT_EQ(std::string(field, 4), ",,  ");
   buffer.reset(block);
 }
 
