@@ -179,6 +179,17 @@ LineOutcome padded_line_by_next_line(LineBuffer& b, ByteSource& source, char* fi
   const LineOutcome outcome = next_line(b, source, &line, &count, error);
   if (outcome == LineOutcome::line) {
     copy_to_field(line, count, field, length);
+#if defined(__SSE2__)
+    // The field's whole blocks, all inside the padded room.
+    if (length <= line_pass::kBytes) {
+      const __m128i wanted = _mm_set1_epi8(mark);
+      ByteMarks found = {0, 0};
+      for (std::size_t at = 0; at < length; at += 16)
+        line_pass::mark_block(_mm_loadu_si128(reinterpret_cast<const __m128i*>(field + at)), wanted, at, found);
+      *marks = line_pass::below(found, length);
+      return outcome;
+    }
+#endif
     *marks = mark_bytes(field, length, mark);
   }
   return outcome;

@@ -142,14 +142,21 @@ inline __m128i line_or_blanks(__m128i bytes, std::size_t at, __m128i count) {
   if (length < 16 || length > kBytes || b.pending_count == 0 || b.capacity - b.pending_start < kBytes) return false;
   const char* from = b.bytes + b.pending_start;
   __m128i block[kBytes / 16];
-  ByteMarks feeds = {0, 0};
   ByteMarks found = {0, 0};
   const __m128i feed_bytes = _mm_set1_epi8('\n');
   const __m128i mark_bytes = _mm_set1_epi8(mark);
   for (std::size_t i = 0; i < kBytes / 16; ++i) {
     block[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16 * i));
-    mark_block(block[i], feed_bytes, 16 * i, feeds);
     mark_block(block[i], mark_bytes, 16 * i, found);
+  }
+  ByteMarks feeds = {0, 0};
+  mark_block(block[4], feed_bytes, 64, feeds);
+  mark_block(block[5], feed_bytes, 80, feeds);
+  // The usual line, of 64 bytes or more, has no byte up to a line feed in its
+  // first four blocks: their smallest bytes show it in one step.
+  const __m128i least = _mm_min_epu8(_mm_min_epu8(block[0], block[1]), _mm_min_epu8(block[2], block[3]));
+  if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(least, feed_bytes), least)) != 0) {
+    for (std::size_t i = 0; i < 4; ++i) mark_block(block[i], feed_bytes, 16 * i, feeds);
   }
   // Feeds past the pending bytes are none.
   if (b.pending_count < kBytes) feeds = below(feeds, b.pending_count);
