@@ -139,7 +139,9 @@ inline __m128i line_or_blanks(__m128i bytes, std::size_t at, __m128i count) {
 #if defined(__SSE2__)
   using namespace line_pass;
   static_assert(kPaddedFieldRoom >= kBytes + 32);
-  if (length < 16 || length > kBytes || b.pending_count == 0 || b.capacity - b.pending_start < kBytes) return false;
+  if (length < 16 || length > kBytes) return false;
+  // The pending bytes lie inside the buffer: 96 of them are 96 bytes of it.
+  if (b.pending_count < kBytes && (b.pending_count == 0 || b.capacity - b.pending_start < kBytes)) return false;
   const char* from = b.bytes + b.pending_start;
   __m128i block[kBytes / 16];
   ByteMarks found = {0, 0};

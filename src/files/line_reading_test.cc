@@ -95,6 +95,8 @@ TEST(LineReading, ByteSequencesGiveTheseLines) {
       {"lone ctrl-z at the very end", "A\n\x1a", {"A"}},
       {"ctrl-z with another byte is a line", "\x1a\x1a\nB\n", {"\x1a\x1a", "B"}},
       {"tab, nul and high bytes pass", std::string("a\tb\0c\xff\n", 7), {std::string("a\tb\0c\xff", 6)}},
+      {"control bytes early in a long line", "a\x01" + std::string(80, 'b') + "\tc\n" + std::string(70, 'd') + "\n",
+       {"a\x01" + std::string(80, 'b') + "\tc", std::string(70, 'd')}},
       {"long line cut at n, next line whole", std::string(120, 'L') + "\nnext\n",
        {std::string(90, 'L'), "next"}},
       {"20000-byte line without lf", long_line, {std::string(90, 'x')}},
