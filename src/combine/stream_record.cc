@@ -203,8 +203,11 @@ void scan_commas(const char* line, CommaTable& table) { table.scan(find_commas(l
   table.scan(commas);
   // The usual line: two commas or more in the low word, its entries 1 and 2.
   const std::uint64_t from2 = commas.low & (commas.low - 1);
-  if (from2 != 0) [[likely]]
-    return window_between(line, 1 + std::countr_zero(commas.low), 1 + std::countr_zero(from2));
+  if (from2 != 0) [[likely]] {
+    const std::int32_t e1 = 1 + std::countr_zero(commas.low);
+    const std::int32_t e2 = 1 + std::countr_zero(from2);
+    return {line + e1, e2 - e1 - 1};
+  }
   return comma_field_window(line, table, 1);
 }
 

@@ -236,7 +236,11 @@ namespace {
 
 }  // namespace
 
-[[gnu::hot]] ReadResult read_marked_line(Connection* slot, int number, char* field, std::size_t length, char mark,
+// Inlined into the pair loop when the program is linked with link-time
+// optimisation; without it an ordinary call, which GCC would warn about.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wattributes"
+[[gnu::hot, gnu::always_inline]] ReadResult read_marked_line(Connection* slot, int number, char* field, std::size_t length, char mark,
                                          ByteMarks* marks, Recovery recovery) {
   // The usual line: the pass alone, under the connection's guard.
   if (slot != nullptr) [[likely]] {
@@ -252,6 +256,7 @@ namespace {
   }
   return read_marked_line_generally(slot, number, field, length, mark, marks, recovery);
 }
+#pragma GCC diagnostic pop
 
 std::string_view read_whole_line(int number) {
   std::string_view line;
