@@ -121,8 +121,10 @@ bool stale(int stored, int k) { return stored < k + 1; }
     const double secondary_stamp = stamp_in_hour(
         secondary_start, secondary_header.minute + secondary_time.minute_offset, secondary_time.milliseconds);
     const PrimaryWindows primary_fields = scan_primary_line(primary_line, primary_commas, commas);
-    const FieldWindow field8 = primary_fields.field8;
-    const FieldWindow field9 = primary_fields.field9;
+    // Named, not copied: a copy of a window is made in one wide move from
+    // the halves just stored, which waits for them.
+    const FieldWindow& field8 = primary_fields.field8;
+    const FieldWindow& field9 = primary_fields.field9;
     const RealField primary_field8 = read_real_field(field8, kValueFieldWidth);
     const RealField primary_field9 = read_real_field(field9, kValueFieldWidth);
     const FieldWindow field2 = scan_secondary_line(secondary_line, secondary_commas, commas);

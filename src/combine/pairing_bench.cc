@@ -72,6 +72,35 @@ void BM_ReadRecordPairFields(benchmark::State& state) {
   }
 }
 
+// The same as the pair loop takes a pair apart: both times in one step, the
+// comma bits as the line read gives them, fields 8 and 9 and field 2 from them.
+void BM_ReadRecordPairFieldsFromMarks(benchmark::State& state) {
+  std::vector<std::array<char, kRecordLength>> primary, secondary;
+  std::vector<LineCommas> primary_commas, secondary_commas;
+  for (int k = 0; k < 256; ++k) {
+    primary.push_back(as_field(primary_text(k * 15)));
+    secondary.push_back(as_field(secondary_text(k * 15)));
+    primary_commas.push_back(find_commas(primary.back().data()));
+    secondary_commas.push_back(find_commas(secondary.back().data()));
+  }
+  const HeaderTime header{7, 0, true};
+  const double start = hour_start(100, header.hour);
+  CommaTable commas{};
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const std::size_t k = i++ & 255;
+    const char* p = primary[k].data();
+    const char* s = secondary[k].data();
+    const RecordTimes times = read_record_times(p, s);
+    benchmark::DoNotOptimize(stamp_in_hour(start, header.minute + times.first.minute_offset, times.first.milliseconds));
+    benchmark::DoNotOptimize(stamp_in_hour(start, header.minute + times.second.minute_offset, times.second.milliseconds));
+    const PrimaryWindows fields = scan_primary_line(p, primary_commas[k], commas);
+    benchmark::DoNotOptimize(read_real_field(fields.field8));
+    benchmark::DoNotOptimize(read_real_field(fields.field9));
+    benchmark::DoNotOptimize(read_real_field(scan_secondary_line(s, secondary_commas[k], commas)));
+  }
+}
+
 // Columns 1-7 of a data line: the minute offset and the milliseconds.
 void BM_ReadRecordTime(benchmark::State& state) {
   std::vector<std::array<char, kRecordLength>> primary;
@@ -137,6 +166,7 @@ void BM_ProcessHour(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ReadRecordPairFields);
+BENCHMARK(BM_ReadRecordPairFieldsFromMarks);
 BENCHMARK(BM_ReadRecordTime);
 BENCHMARK(BM_ProcessHour)->Unit(benchmark::kMillisecond);
 

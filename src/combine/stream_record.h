@@ -56,11 +56,13 @@ struct LineCommas {
 // Commas count from this column to the end of the line.
 inline constexpr int kFirstCommaColumn = 7;
 
-// The commas of `all` (every column of a line) that count.
+// The commas of `all` (every column of a line of kRecordLength bytes, so
+// none past its end) that count. The high word stays as it is: built in one
+// step with the low one, it would be read back whole from the two halves the
+// line read stores, and wait for them.
 inline LineCommas counted_commas(LineCommas all) {
   static_assert(kRecordLength > 64 && kRecordLength < 128);
-  return {all.low & ~((std::uint64_t{1} << (kFirstCommaColumn - 1)) - 1),
-          all.high & ((std::uint64_t{1} << (kRecordLength - 64)) - 1)};
+  return {all.low & ~((std::uint64_t{1} << (kFirstCommaColumn - 1)) - 1), all.high};
 }
 
 // The commas of a line of kRecordLength bytes that count.

@@ -64,7 +64,30 @@ void BM_ReadTextLine(benchmark::State& state) {
   close_connection(1);
 }
 
+// The same line as the pair loop reads it: into a padded field, with the
+// marks of its commas, through a slot looked up once.
+void BM_ReadMarkedLine(benchmark::State& state) {
+  HourlyFile file(4000);
+  char field[kPaddedFieldRoom];
+  ByteMarks marks;
+  open_connection(1, file.path(), OpenStatus::old, Recovery::none);
+  Connection* const slot = connection_slot(1);
+  for (auto _ : state) {
+    if (read_marked_line(slot, 1, field, 90, ',', &marks, Recovery::returned) != ReadResult::line) {
+      state.PauseTiming();
+      close_connection(1);
+      open_connection(1, file.path(), OpenStatus::old, Recovery::none);
+      state.ResumeTiming();
+      continue;
+    }
+    benchmark::DoNotOptimize(field);
+    benchmark::DoNotOptimize(marks);
+  }
+  close_connection(1);
+}
+
 BENCHMARK(BM_ReadTextLine);
+BENCHMARK(BM_ReadMarkedLine);
 
 }  // namespace
 }  // namespace corvane
