@@ -3,10 +3,13 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "files/connection.h"
+#include "files/line_buffer.h"
 
 namespace corvane {
 namespace {
@@ -86,7 +89,73 @@ void BM_ReadMarkedLine(benchmark::State& state) {
   close_connection(1);
 }
 
+// Bytes in memory handed out in blocks, over and over: the line buffer's
+// own work without the system calls.
+class RepeatedBytes final : public ByteSource {
+ public:
+  explicit RepeatedBytes(std::string bytes) : bytes_(std::move(bytes)) {}
+  long read(char* into, std::size_t count, std::uint32_t*) override {
+    if (offset_ == bytes_.size()) offset_ = 0;
+    count = std::min(count, bytes_.size() - offset_);
+    bytes_.copy(into, count, offset_);
+    offset_ += count;
+    return static_cast<long>(count);
+  }
+
+ private:
+  std::string bytes_;
+  std::size_t offset_ = 0;
+};
+
+std::string hourly_bytes() {
+  std::string bytes;
+  for (int k = 0; k < 4000; ++k) {
+    char line[128];
+    const int n = std::snprintf(line, sizeof line, "%02d%05d,5419.%04d,N,01008.%04d,E,1,%02d,%.1f,%.1f,1.0,19.0,M,-24.5,M,",
+                                k * 60 / 4000, (k * 900) % 60000, k % 10000, (k * 7) % 10000, 6 + k % 7,
+                                10.0 + (k % 31) * 0.1, (k * 13 % 3600) * 0.1);
+    bytes.append(line, static_cast<std::size_t>(n));
+    bytes.append(static_cast<std::size_t>(k % 14), '0');
+    bytes += ",0000*1F\r\n";
+  }
+  return bytes;
+}
+
+// One line into a 90-byte field, from bytes in memory.
+void BM_NextLineToFieldInMemory(benchmark::State& state) {
+  static char first_block[kFirstBlock];
+  RepeatedBytes source(hourly_bytes());
+  LineBuffer buffer;
+  buffer.reset(first_block);
+  char field[90];
+  std::uint32_t error = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(next_line_to_field(buffer, source, field, sizeof field, &error));
+    benchmark::DoNotOptimize(field);
+  }
+  buffer.reset(first_block);
+}
+
+// The same into a padded field, with the marks of its commas.
+void BM_NextLineToPaddedFieldInMemory(benchmark::State& state) {
+  static char first_block[kFirstBlock];
+  RepeatedBytes source(hourly_bytes());
+  LineBuffer buffer;
+  buffer.reset(first_block);
+  char field[kPaddedFieldRoom];
+  ByteMarks marks;
+  std::uint32_t error = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(next_line_to_padded_field(buffer, source, field, 90, ',', &marks, &error));
+    benchmark::DoNotOptimize(field);
+    benchmark::DoNotOptimize(marks);
+  }
+  buffer.reset(first_block);
+}
+
 BENCHMARK(BM_ReadTextLine);
+BENCHMARK(BM_NextLineToFieldInMemory);
+BENCHMARK(BM_NextLineToPaddedFieldInMemory);
 BENCHMARK(BM_ReadMarkedLine);
 
 }  // namespace
