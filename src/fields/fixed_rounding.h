@@ -9,6 +9,10 @@
 #include <cmath>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace corvane::fixed {
 
 __extension__ typedef unsigned __int128 Wide;
@@ -65,6 +69,43 @@ template <int kDecimals>
   if (std::fabs(rest) == 0.5) [[unlikely]]
     return exact_units(std::bit_cast<std::uint64_t>(m), kPowersOfTen[kDecimals]);
   return std::bit_cast<std::uint64_t>(shifted) & ((std::uint64_t{1} << 52) - 1);
+}
+
+// y rounded to the nearest integer, half to even, for |y| < 2^30; a larger
+// |y| or not-a-number gives a value of magnitude 2^30 or more.
+[[gnu::always_inline]] inline std::int32_t nearest_int(double y) {
+#if defined(__SSE2__)
+  return _mm_cvtsd_si32(_mm_set_sd(y));  // INT32_MIN beyond the int32 range
+#else
+  return std::fabs(y) < 0x1p30 ? static_cast<std::int32_t>(std::nearbyint(y)) : INT32_MIN;
+#endif
+}
+
+// The exact rounding of x * scale with x's sign, where the estimate landed on a half.
+// Input: x normal, |x| < 2^52, |x| * scale < 2^63.
+[[gnu::cold, gnu::noinline]] inline std::int32_t exact_signed_units(double x, std::uint64_t scale) {
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
+  std::uint64_t units = exact_units(bits & ~(std::uint64_t{1} << 63), scale);
+  if (units > (std::uint64_t{1} << 30)) units = std::uint64_t{1} << 30;
+  const auto magnitude = static_cast<std::int32_t>(units);
+  return bits >> 63 ? -magnitude : magnitude;
+}
+
+// x * 10^kDecimals rounded to an integer, half to even, with x's sign, as
+// round_units decides it, for a product below 2^30 in magnitude; a larger
+// product or not-a-number gives a value of magnitude 2^30 or more. The
+// nearest integer to the double product is taken unless that product is a
+// half (see round_units); a subnormal x gives 0.
+template <int kDecimals>
+[[gnu::always_inline]] inline std::int32_t signed_units(double x) {
+  static_assert(kDecimals >= 0 && kDecimals <= 9);
+  constexpr double kScale = static_cast<double>(kPowersOfTen[kDecimals]);
+  const double y = x * kScale;
+  const std::int32_t units = nearest_int(y);
+  const double rest = y - static_cast<double>(units);  // exact while |y| < 2^30
+  if (std::fabs(rest) == 0.5) [[unlikely]]
+    return exact_signed_units(x, kPowersOfTen[kDecimals]);
+  return units;
 }
 
 }  // namespace corvane::fixed

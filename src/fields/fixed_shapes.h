@@ -63,32 +63,36 @@ struct Image {
 };
 
 // The digits come from a fixed-point fraction: for n < 10^(k + 1) and
-// k <= 8, n * ceil(2^57 / 10^k) holds n / 10^k with the first digit above
-// bit 57 and the rest below it, too large by less than n / 2^57 < 10^-k, the
-// last digit's step; each next two digits are the top of 100 times the rest.
-inline constexpr int kFractionBits = 57;
-inline constexpr std::uint64_t kFraction = (std::uint64_t{1} << kFractionBits) - 1;
+// k <= 8, n * ceil(2^64 / 10^k) holds n / 10^k with the first digit above
+// bit 64 and the rest below it, too large by less than n / 2^64 < 10^-k, the
+// last digit's step; each next two digits are the top of 100 times the rest,
+// one 64 x 64 -> 128-bit multiply a pair.
+template <int k>
+inline constexpr std::uint64_t kReciprocal = ~std::uint64_t{0} / kPowersOfTen[k] + 1;  // ceil(2^64 / 10^k)
 
-// Input: f with a fraction in its low 57 bits; leaves the next one there.
-inline std::uint64_t next_pair(std::uint64_t& f) {
-  f = (f & kFraction) * 100;
-  return digit_pair(static_cast<std::uint32_t>(f >> kFractionBits));
+// Input: f a fraction of 2^64; leaves the next one there.
+[[gnu::always_inline]] inline std::uint64_t next_pair(std::uint64_t& f) {
+  const Wide p = static_cast<Wide>(f) * 100;
+  f = static_cast<std::uint64_t>(p);
+  return digit_pair(static_cast<std::uint32_t>(p >> 64));
 }
 
 // Input: units < 10^(kWidth - 1).
 template <int kWidth, int kDecimals>
 [[gnu::always_inline]] inline Image image(std::uint64_t units) {
   if constexpr (kWidth == 10 && kDecimals == 6) {  // d dd . dd dd dd
-    std::uint64_t f = units * 1441151881;            // ceil(2^57 / 10^8)
-    std::uint64_t head = '0' + (f >> kFractionBits);
+    const Wide start = static_cast<Wide>(units) * kReciprocal<8>;
+    std::uint64_t f = static_cast<std::uint64_t>(start);
+    std::uint64_t head = '0' + static_cast<std::uint64_t>(start >> 64);
     head |= next_pair(f) << 8 | std::uint64_t{'.'} << 24;
     head |= next_pair(f) << 32;
     head |= next_pair(f) << 48;
     return {head, next_pair(f)};
   } else {  // d dd d . d
     static_assert(kWidth == 6 && kDecimals == 1);
-    std::uint64_t f = units * 14411518807586;  // ceil(2^57 / 10^4)
-    std::uint64_t head = '0' + (f >> kFractionBits);
+    const Wide start = static_cast<Wide>(units) * kReciprocal<4>;
+    std::uint64_t f = static_cast<std::uint64_t>(start);
+    std::uint64_t head = '0' + static_cast<std::uint64_t>(start >> 64);
     head |= next_pair(f) << 8;
     const std::uint64_t last = next_pair(f);
     return {head | (last & 0xFF) << 24, '.' | (last & 0xFF00)};
@@ -162,6 +166,55 @@ template <int kWidth, int kDecimals>
   put_bytes<kWidth - 2>(text.head, out);
   put_bytes<2>(text.tail, out + kWidth - 2);
   return true;
+}
+
+// ---- The day line's shapes from units already rounded
+
+// Whether signed units have a plain number text in the shape: a nonzero
+// value that fits, the minus sign included. Zero is left out only so that
+// one compare covers the common case; see plain_or_zero.
+template <int kWidth, int kDecimals>
+[[gnu::always_inline]] inline bool plain(std::int32_t units) {
+  constexpr auto kBelow = static_cast<std::int32_t>(kPowersOfTen[kWidth - 2]);  // negative: a place less
+  constexpr auto kAbove = static_cast<std::int32_t>(kPowersOfTen[kWidth - 1]);
+  return (static_cast<std::uint32_t>(units + (kBelow - 1)) < static_cast<std::uint32_t>(kAbove + kBelow - 1)) &
+         (units != 0);
+}
+
+// plain, or zero units from a value that is zero or normal (a subnormal
+// value has a text of its own).
+template <int kWidth, int kDecimals>
+inline bool plain_or_zero(std::int32_t units, double x) {
+  return plain<kWidth, kDecimals>(units) || (units == 0 && (x == 0 || std::fabs(x) >= DBL_MIN));
+}
+
+// What turns a head's leading '0's into blanks and the minus sign: the
+// difference between the image and the lead kLeads puts there, for each sign
+// and count of leading '0's up to the point.
+template <int kWidth, int kDecimals>
+inline constexpr auto kLeadOffsets = [] {
+  constexpr int kPlaces = kWidth - kDecimals - 1;
+  std::array<std::array<std::uint64_t, kPlaces + 1>, 2> offsets{};
+  for (int minus = 0; minus < 2; ++minus) {
+    for (int zeros = 0; zeros <= kPlaces; ++zeros) {
+      const Lead& lead = kLeads<kWidth, kDecimals>[minus][zeros];
+      if (lead.fits) offsets[minus][zeros] = (0x3030303030303030ULL & lead.mask) - lead.text;
+    }
+  }
+  return offsets;
+}();
+
+// The field text of units with a plain text (see plain_or_zero); the same
+// bytes as fixed_shape writes for the value they came from.
+template <int kWidth, int kDecimals>
+[[gnu::always_inline]] inline Image plain_text(std::int32_t units) {
+  const auto minus = static_cast<std::uint32_t>(units) >> 31;
+  const std::uint32_t magnitude = minus ? 0u - static_cast<std::uint32_t>(units) : static_cast<std::uint32_t>(units);
+  Image text = image<kWidth, kDecimals>(magnitude);
+  // The point, or the bytes past the digits, stop the count before the head ends.
+  const int zeros = __builtin_ctzll(text.head ^ 0x3030303030303030ULL) >> 3;
+  text.head -= kLeadOffsets<kWidth, kDecimals>[minus][zeros];
+  return text;
 }
 
 }  // namespace corvane::fixed
