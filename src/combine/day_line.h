@@ -50,7 +50,7 @@ template <int kCount>
 // A value's 6 characters and the two bytes after them (`after`, the low byte first).
 [[gnu::always_inline]] inline void put_value(std::int32_t units, std::uint64_t after, char* out) {
   const fixed::Image text = fixed::plain_text<6, 1>(units);
-  put<8>(text.head | text.tail << 32 | after << 48, out);
+  put<8>(text.head | after << 48, out);
 }
 
 }  // namespace day_image
@@ -71,7 +71,8 @@ template <int kCount>
   const std::int32_t v1 = fixed::signed_units<1>(primary_field9);
   const std::int32_t v2 = fixed::signed_units<1>(primary_field8);
   // One test for the common case; zero units, rarer, are looked at apart.
-  if (!(plain<10, 6>(t0) & plain<10, 6>(t1) & plain<6, 1>(v0) & plain<6, 1>(v1) & plain<6, 1>(v2))) [[unlikely]] {
+  if (!(plain<10, 6>(t0) && plain<10, 6>(t1) && plain<6, 1>(v0) && plain<6, 1>(v1) && plain<6, 1>(v2)))
+      [[unlikely]] {
     if (!(plain_or_zero<10, 6>(t0, primary_time) && plain_or_zero<10, 6>(t1, secondary_time) &&
           plain_or_zero<6, 1>(v0, secondary_field2) && plain_or_zero<6, 1>(v1, primary_field9) &&
           plain_or_zero<6, 1>(v2, primary_field8)))

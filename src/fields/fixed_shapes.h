@@ -32,7 +32,7 @@ inline constexpr char kDigitPairs[] =
     "8081828384858687888990919293949596979899";
 
 // The two digits of v < 100, the first in the low byte.
-inline std::uint64_t digit_pair(std::uint32_t v) {
+inline std::uint64_t digit_pair(std::uint64_t v) {
   if constexpr (std::endian::native == std::endian::little) {
     std::uint16_t pair;
     std::memcpy(&pair, kDigitPairs + 2 * v, 2);
@@ -55,16 +55,16 @@ template <int kCount>
 }
 
 // A field's text with every position before the point a digit (leading
-// zeros included): `head` its first width - 2 chars, `tail` its last two,
-// the leftmost char in the low byte.
+// zeros included): `head` its first width - 2 chars (all of them where they
+// fit in it), `tail` its last two, the leftmost char in the low byte.
 struct Image {
   std::uint64_t head;
   std::uint64_t tail;
 };
 
 // The digits come from a fixed-point fraction: for n < 10^(k + 1) and
-// k <= 8, n * ceil(2^64 / 10^k) holds n / 10^k with the first digit above
-// bit 64 and the rest below it, too large by less than n / 2^64 < 10^-k, the
+// k <= 8, n * ceil(2^64 / 10^k) holds n / 10^k with the first digit (two
+// for n < 10^(k + 2)) above bit 64 and the rest below it, too large by less than n / 2^64 < 10^-k, the
 // last digit's step; each next two digits are the top of 100 times the rest,
 // one 64 x 64 -> 128-bit multiply a pair.
 template <int k>
@@ -74,7 +74,12 @@ inline constexpr std::uint64_t kReciprocal = ~std::uint64_t{0} / kPowersOfTen[k]
 [[gnu::always_inline]] inline std::uint64_t next_pair(std::uint64_t& f) {
   const Wide p = static_cast<Wide>(f) * 100;
   f = static_cast<std::uint64_t>(p);
-  return digit_pair(static_cast<std::uint32_t>(p >> 64));
+  return digit_pair(static_cast<std::uint64_t>(p >> 64));
+}
+
+// Input: f a fraction of 2^64; the next digit.
+[[gnu::always_inline]] inline std::uint64_t next_digit(std::uint64_t f) {
+  return '0' + static_cast<std::uint64_t>((static_cast<Wide>(f) * 10) >> 64);
 }
 
 // Input: units < 10^(kWidth - 1).
@@ -88,14 +93,14 @@ template <int kWidth, int kDecimals>
     head |= next_pair(f) << 32;
     head |= next_pair(f) << 48;
     return {head, next_pair(f)};
-  } else {  // d dd d . d
+  } else {  // dd dd . d, the whole text in the head
     static_assert(kWidth == 6 && kDecimals == 1);
-    const Wide start = static_cast<Wide>(units) * kReciprocal<4>;
+    const Wide start = static_cast<Wide>(units) * kReciprocal<3>;
     std::uint64_t f = static_cast<std::uint64_t>(start);
-    std::uint64_t head = '0' + static_cast<std::uint64_t>(start >> 64);
-    head |= next_pair(f) << 8;
-    const std::uint64_t last = next_pair(f);
-    return {head | (last & 0xFF) << 24, '.' | (last & 0xFF00)};
+    std::uint64_t head = digit_pair(static_cast<std::uint64_t>(start >> 64));
+    head |= next_pair(f) << 16 | std::uint64_t{'.'} << 32;
+    head |= next_digit(f) << 40;
+    return {head, head >> 32};
   }
 }
 
@@ -191,14 +196,16 @@ inline bool plain_or_zero(std::int32_t units, double x) {
 // What turns a head's leading '0's into blanks and the minus sign: the
 // difference between the image and the lead kLeads puts there, for each sign
 // and count of leading '0's up to the point.
+// Eight entries a sign, so that one address computation picks the entry.
 template <int kWidth, int kDecimals>
 inline constexpr auto kLeadOffsets = [] {
   constexpr int kPlaces = kWidth - kDecimals - 1;
-  std::array<std::array<std::uint64_t, kPlaces + 1>, 2> offsets{};
+  static_assert(kPlaces < 8);
+  std::array<std::uint64_t, 16> offsets{};
   for (int minus = 0; minus < 2; ++minus) {
     for (int zeros = 0; zeros <= kPlaces; ++zeros) {
       const Lead& lead = kLeads<kWidth, kDecimals>[minus][zeros];
-      if (lead.fits) offsets[minus][zeros] = (0x3030303030303030ULL & lead.mask) - lead.text;
+      if (lead.fits) offsets[8 * minus + zeros] = (0x3030303030303030ULL & lead.mask) - lead.text;
     }
   }
   return offsets;
@@ -208,12 +215,12 @@ inline constexpr auto kLeadOffsets = [] {
 // bytes as fixed_shape writes for the value they came from.
 template <int kWidth, int kDecimals>
 [[gnu::always_inline]] inline Image plain_text(std::int32_t units) {
-  const auto minus = static_cast<std::uint32_t>(units) >> 31;
-  const std::uint32_t magnitude = minus ? 0u - static_cast<std::uint32_t>(units) : static_cast<std::uint32_t>(units);
+  const std::int32_t sign = units >> 31;  // 0 or -1
+  const auto magnitude = static_cast<std::uint32_t>((units ^ sign) - sign);
   Image text = image<kWidth, kDecimals>(magnitude);
-  // The point, or the bytes past the digits, stop the count before the head ends.
-  const int zeros = __builtin_ctzll(text.head ^ 0x3030303030303030ULL) >> 3;
-  text.head -= kLeadOffsets<kWidth, kDecimals>[minus][zeros];
+  // The point stops the count before the head ends.
+  const auto zeros = static_cast<std::uint64_t>(__builtin_ctzll(text.head ^ 0x3030303030303030ULL)) >> 3;
+  text.head -= kLeadOffsets<kWidth, kDecimals>[zeros + (static_cast<std::uint64_t>(sign) & 8)];
   return text;
 }
 
