@@ -108,6 +108,38 @@ template <int kDecimals>
   return units;
 }
 
+#if defined(__SSE2__)
+// signed_units for two values at once: lane k of `units` (k = 0, 1) is x's
+// lane k rounded as nearest_int rounds, and `off_half` is all ones in each
+// lane whose product is not a half; a half only signed_units settles.
+struct UnitsPair {
+  __m128i units;  // lanes 2 and 3 zero
+  __m128d off_half;
+};
+
+// Both lanes of a constant in one load.
+struct alignas(16) DoublePair {
+  double lane[2];
+  __m128d load() const { return _mm_load_pd(lane); }
+};
+
+template <int kDecimals>
+inline constexpr DoublePair kScalePair = {{static_cast<double>(kPowersOfTen[kDecimals]),
+                                           static_cast<double>(kPowersOfTen[kDecimals])}};
+inline constexpr DoublePair kSignPair = {{-0.0, -0.0}};
+inline constexpr DoublePair kHalfPair = {{0.5, 0.5}};
+
+template <int kDecimals>
+[[gnu::always_inline]] inline UnitsPair units_pair(__m128d x) {
+  static_assert(kDecimals >= 0 && kDecimals <= 9);
+  const __m128d y = _mm_mul_pd(x, kScalePair<kDecimals>.load());
+  const __m128i units = _mm_cvtpd_epi32(y);
+  const __m128d rest = _mm_sub_pd(y, _mm_cvtepi32_pd(units));  // exact while |y| < 2^30
+  const __m128d magnitude = _mm_andnot_pd(kSignPair.load(), rest);
+  return {units, _mm_cmpneq_pd(magnitude, kHalfPair.load())};
+}
+#endif
+
 }  // namespace corvane::fixed
 
 #endif  // CORVANE_FIELDS_FIXED_ROUNDING_H_

@@ -178,11 +178,17 @@ template <int kWidth, int kDecimals>
 // Whether signed units have a plain number text in the shape: a nonzero
 // value that fits, the minus sign included. Zero is left out only so that
 // one compare covers the common case; see plain_or_zero.
+// The bounds: -kBelow < units < kAbove.
+template <int kWidth, int kDecimals>
+inline constexpr auto kBelow = static_cast<std::int32_t>(kPowersOfTen[kWidth - 2]);  // a minus takes a place
+template <int kWidth, int kDecimals>
+inline constexpr auto kAbove = static_cast<std::int32_t>(kPowersOfTen[kWidth - 1]);
+
 template <int kWidth, int kDecimals>
 [[gnu::always_inline]] inline bool plain(std::int32_t units) {
-  constexpr auto kBelow = static_cast<std::int32_t>(kPowersOfTen[kWidth - 2]);  // negative: a place less
-  constexpr auto kAbove = static_cast<std::int32_t>(kPowersOfTen[kWidth - 1]);
-  return (static_cast<std::uint32_t>(units + (kBelow - 1)) < static_cast<std::uint32_t>(kAbove + kBelow - 1)) &
+  constexpr std::int32_t kLow = kBelow<kWidth, kDecimals>;
+  constexpr std::int32_t kHigh = kAbove<kWidth, kDecimals>;
+  return (static_cast<std::uint32_t>(units + (kLow - 1)) < static_cast<std::uint32_t>(kHigh + kLow - 1)) &
          (units != 0);
 }
 
@@ -211,16 +217,15 @@ inline constexpr auto kLeadOffsets = [] {
   return offsets;
 }();
 
-// The field text of units with a plain text (see plain_or_zero); the same
-// bytes as fixed_shape writes for the value they came from.
+// The field text of units with a plain text (see plain_or_zero), from their
+// magnitude and `lead` 8 for a minus sign, else 0; the same bytes as
+// fixed_shape writes for the value they came from.
 template <int kWidth, int kDecimals>
-[[gnu::always_inline]] inline Image plain_text(std::int32_t units) {
-  const std::int32_t sign = units >> 31;  // 0 or -1
-  const auto magnitude = static_cast<std::uint32_t>((units ^ sign) - sign);
+[[gnu::always_inline]] inline Image plain_text(std::uint64_t magnitude, std::uint64_t lead) {
   Image text = image<kWidth, kDecimals>(magnitude);
   // The point stops the count before the head ends.
-  const auto zeros = static_cast<std::uint64_t>(__builtin_ctzll(text.head ^ 0x3030303030303030ULL)) >> 3;
-  text.head -= kLeadOffsets<kWidth, kDecimals>[zeros + (static_cast<std::uint64_t>(sign) & 8)];
+  const auto zeros = static_cast<std::uint32_t>(__builtin_ctzll(text.head ^ 0x3030303030303030ULL)) >> 3;
+  text.head -= kLeadOffsets<kWidth, kDecimals>[zeros + lead];
   return text;
 }
 
