@@ -32,7 +32,7 @@ inline constexpr int kDayLineBytes = 44;
 inline constexpr int kDayImageRoom = 48;
 
 // The five values' units in column order, split for their texts: the
-// magnitude, and `lead` 8 for a minus sign, else 0 (see plain_text).
+// magnitude, and `lead` 64 for a minus sign, else 0 (see plain_text).
 struct DayUnits {
   alignas(16) std::uint32_t magnitude[8];
   alignas(16) std::uint32_t lead[8];
@@ -43,7 +43,7 @@ namespace day_image {
 [[gnu::always_inline]] inline void split(DayUnits& u, int column, std::int32_t units) {
   const std::int32_t sign = units >> 31;  // 0 or -1
   u.magnitude[column] = static_cast<std::uint32_t>((units ^ sign) - sign);
-  u.lead[column] = static_cast<std::uint32_t>(sign) & 8;
+  u.lead[column] = static_cast<std::uint32_t>(sign) & 64;
 }
 
 // The units one value at a time, as signed_units rounds them; false when a
@@ -91,7 +91,7 @@ inline bool units_one_by_one(DayUnits& u, double primary_time, double secondary_
   if ((_mm_movemask_ps(_mm_castsi128_ps(plain)) != 0xF) | !fixed::plain<6, 1>(fifth)) return false;
   const __m128i sign = _mm_srai_epi32(four, 31);
   _mm_store_si128(reinterpret_cast<__m128i*>(u.magnitude), _mm_sub_epi32(_mm_xor_si128(four, sign), sign));
-  _mm_store_si128(reinterpret_cast<__m128i*>(u.lead), _mm_and_si128(sign, _mm_set1_epi32(8)));
+  _mm_store_si128(reinterpret_cast<__m128i*>(u.lead), _mm_and_si128(sign, _mm_set1_epi32(64)));
   split(u, 4, fifth);
   return true;
 }
@@ -113,8 +113,7 @@ template <int kCount>
 
 // A value's 6 characters and the two bytes after them (`after`, the low byte first).
 [[gnu::always_inline]] inline void put_value(const DayUnits& u, int column, std::uint64_t after, char* out) {
-  const fixed::Image text = fixed::plain_text<6, 1>(u.magnitude[column], u.lead[column]);
-  put<8>(text.head | after << 48, out);
+  put<8>(fixed::plain_text<6, 1>(u.magnitude[column], u.lead[column], after << 48).head, out);
 }
 
 }  // namespace day_image

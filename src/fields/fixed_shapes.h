@@ -77,9 +77,9 @@ inline constexpr std::uint64_t kReciprocal = ~std::uint64_t{0} / kPowersOfTen[k]
   return digit_pair(static_cast<std::uint64_t>(p >> 64));
 }
 
-// Input: f a fraction of 2^64; the next digit.
+// Input: f a fraction of 2^64; the next digit's value.
 [[gnu::always_inline]] inline std::uint64_t next_digit(std::uint64_t f) {
-  return '0' + static_cast<std::uint64_t>((static_cast<Wide>(f) * 10) >> 64);
+  return static_cast<std::uint64_t>((static_cast<Wide>(f) * 10) >> 64);
 }
 
 // Input: units < 10^(kWidth - 1).
@@ -98,7 +98,7 @@ template <int kWidth, int kDecimals>
     const Wide start = static_cast<Wide>(units) * kReciprocal<3>;
     std::uint64_t f = static_cast<std::uint64_t>(start);
     std::uint64_t head = digit_pair(static_cast<std::uint64_t>(start >> 64));
-    head |= next_pair(f) << 16 | std::uint64_t{'.'} << 32;
+    head |= next_pair(f) << 16 | (std::uint64_t{'.'} << 32 | std::uint64_t{'0'} << 40);
     head |= next_digit(f) << 40;
     return {head, head >> 32};
   }
@@ -218,14 +218,19 @@ inline constexpr auto kLeadOffsets = [] {
 }();
 
 // The field text of units with a plain text (see plain_or_zero), from their
-// magnitude and `lead` 8 for a minus sign, else 0; the same bytes as
-// fixed_shape writes for the value they came from.
+// magnitude and `lead`, 64 for a minus sign, else 0 (the byte offset of the
+// sign's entries); the same bytes as fixed_shape writes for the value they
+// came from. `beyond` is put in the head's bytes past the text, if any.
 template <int kWidth, int kDecimals>
-[[gnu::always_inline]] inline Image plain_text(std::uint64_t magnitude, std::uint64_t lead) {
+[[gnu::always_inline]] inline Image plain_text(std::uint64_t magnitude, std::uint64_t lead, std::uint64_t beyond = 0) {
   Image text = image<kWidth, kDecimals>(magnitude);
-  // The point stops the count before the head ends.
-  const auto zeros = static_cast<std::uint32_t>(__builtin_ctzll(text.head ^ 0x3030303030303030ULL)) >> 3;
-  text.head -= kLeadOffsets<kWidth, kDecimals>[zeros + lead];
+  text.head |= beyond;
+  // The point stops the count before the head ends; 8 bytes an entry.
+  const std::uint64_t zeros_at = static_cast<std::uint32_t>(__builtin_ctzll(text.head ^ 0x3030303030303030ULL)) & 56u;
+  std::uint64_t offset;
+  std::memcpy(&offset, reinterpret_cast<const char*>(kLeadOffsets<kWidth, kDecimals>.data()) + zeros_at + lead,
+              sizeof offset);
+  text.head -= offset;
   return text;
 }
 
