@@ -88,8 +88,8 @@ template <int kWidth, int kDecimals>
   if constexpr (kWidth == 10 && kDecimals == 6) {  // d dd . dd dd dd
     const Wide start = static_cast<Wide>(units) * kReciprocal<8>;
     std::uint64_t f = static_cast<std::uint64_t>(start);
-    std::uint64_t head = '0' + static_cast<std::uint64_t>(start >> 64);
-    head |= next_pair(f) << 8 | std::uint64_t{'.'} << 24;
+    std::uint64_t head = static_cast<std::uint64_t>(start >> 64);  // 0 to 9: '0' is put with the point
+    head |= next_pair(f) << 8 | (std::uint64_t{'0'} | std::uint64_t{'.'} << 24);
     head |= next_pair(f) << 32;
     head |= next_pair(f) << 48;
     return {head, next_pair(f)};
