@@ -62,11 +62,12 @@ struct Image {
   std::uint64_t tail;
 };
 
-// The digits come from a fixed-point fraction: for n < 10^(k + 1) and
-// k <= 8, n * ceil(2^64 / 10^k) holds n / 10^k with the first digit (two
-// for n < 10^(k + 2)) above bit 64 and the rest below it, too large by less than n / 2^64 < 10^-k, the
-// last digit's step; each next two digits are the top of 100 times the rest,
-// one 64 x 64 -> 128-bit multiply a pair.
+// The digits come from a fixed-point fraction: for n < 10^(k + 2) and
+// k <= 8, n * ceil(2^64 / 10^k) holds n / 10^k with its integer part (one
+// digit, or two from 10^(k + 1) on) above bit 64 and the rest below it, too
+// large by less than n / 2^64 < 10^-k, the last digit's step; each next two
+// digits are the top of 100 times the rest, one 64 x 64 -> 128-bit multiply
+// a pair.
 template <int k>
 inline constexpr std::uint64_t kReciprocal = ~std::uint64_t{0} / kPowersOfTen[k] + 1;  // ceil(2^64 / 10^k)
 
@@ -175,15 +176,16 @@ template <int kWidth, int kDecimals>
 
 // ---- The day line's shapes from units already rounded
 
-// Whether signed units have a plain number text in the shape: a nonzero
-// value that fits, the minus sign included. Zero is left out only so that
-// one compare covers the common case; see plain_or_zero.
-// The bounds: -kBelow < units < kAbove.
+// The signed units that fit a shape: -kBelow < units < kAbove (a minus sign
+// takes a place).
 template <int kWidth, int kDecimals>
-inline constexpr auto kBelow = static_cast<std::int32_t>(kPowersOfTen[kWidth - 2]);  // a minus takes a place
+inline constexpr auto kBelow = static_cast<std::int32_t>(kPowersOfTen[kWidth - 2]);
 template <int kWidth, int kDecimals>
 inline constexpr auto kAbove = static_cast<std::int32_t>(kPowersOfTen[kWidth - 1]);
 
+// Whether signed units have a plain number text in the shape: a nonzero
+// value that fits. Zero is left out only so that one compare covers the
+// common case; see plain_or_zero.
 template <int kWidth, int kDecimals>
 [[gnu::always_inline]] inline bool plain(std::int32_t units) {
   constexpr std::int32_t kLow = kBelow<kWidth, kDecimals>;
@@ -201,8 +203,7 @@ inline bool plain_or_zero(std::int32_t units, double x) {
 
 // What turns a head's leading '0's into blanks and the minus sign: the
 // difference between the image and the lead kLeads puts there, for each sign
-// and count of leading '0's up to the point.
-// Eight entries a sign, so that one address computation picks the entry.
+// and count of leading '0's up to the point; eight entries a sign.
 template <int kWidth, int kDecimals>
 inline constexpr auto kLeadOffsets = [] {
   constexpr int kPlaces = kWidth - kDecimals - 1;
@@ -222,11 +223,14 @@ inline constexpr auto kLeadOffsets = [] {
 // sign's entries); the same bytes as fixed_shape writes for the value they
 // came from. `beyond` is put in the head's bytes past the text, if any.
 template <int kWidth, int kDecimals>
-[[gnu::always_inline]] inline Image plain_text(std::uint64_t magnitude, std::uint64_t lead, std::uint64_t beyond = 0) {
+[[gnu::always_inline]] inline Image plain_text(std::uint64_t magnitude, std::uint64_t lead,
+                                               std::uint64_t beyond = 0) {
   Image text = image<kWidth, kDecimals>(magnitude);
   text.head |= beyond;
-  // The point stops the count before the head ends; 8 bytes an entry.
-  const std::uint64_t zeros_at = static_cast<std::uint32_t>(__builtin_ctzll(text.head ^ 0x3030303030303030ULL)) & 56u;
+  // The byte offset of the entry for the leading '0's: the point stops the
+  // count before the head ends.
+  const std::uint64_t zeros_at =
+      static_cast<std::uint32_t>(__builtin_ctzll(text.head ^ 0x3030303030303030ULL)) & 56u;
   std::uint64_t offset;
   std::memcpy(&offset, reinterpret_cast<const char*>(kLeadOffsets<kWidth, kDecimals>.data()) + zeros_at + lead,
               sizeof offset);
