@@ -41,9 +41,10 @@ struct DayUnits {
 namespace day_image {
 
 [[gnu::always_inline]] inline void split(DayUnits& u, int column, std::int32_t units) {
-  const std::int32_t sign = units >> 31;  // 0 or -1
-  u.magnitude[column] = static_cast<std::uint32_t>((units ^ sign) - sign);
-  u.lead[column] = static_cast<std::uint32_t>(sign) & 64;
+  const auto bits = static_cast<std::uint32_t>(units);
+  const std::uint32_t sign = 0u - (bits >> 31);  // 0 or all ones
+  u.magnitude[column] = (bits ^ sign) - sign;
+  u.lead[column] = sign & 64;
 }
 
 // The units one value at a time, as signed_units rounds them; false when a

@@ -190,8 +190,8 @@ template <int kWidth, int kDecimals>
 [[gnu::always_inline]] inline bool plain(std::int32_t units) {
   constexpr std::int32_t kLow = kBelow<kWidth, kDecimals>;
   constexpr std::int32_t kHigh = kAbove<kWidth, kDecimals>;
-  return (static_cast<std::uint32_t>(units + (kLow - 1)) < static_cast<std::uint32_t>(kHigh + kLow - 1)) &
-         (units != 0);
+  constexpr auto kShift = static_cast<std::uint32_t>(kLow - 1);
+  return (static_cast<std::uint32_t>(units) + kShift < static_cast<std::uint32_t>(kHigh) + kShift) & (units != 0);
 }
 
 // plain, or zero units from a value that is zero or normal (a subnormal
