@@ -7,7 +7,7 @@
 #include "combine/stream_record.h"
 #include "fields/numeric_input.h"
 #include "files/connection_numbers.h"
-#include "files/line_buffer.h"
+#include "files/padded_line.h"
 
 namespace corvane {
 

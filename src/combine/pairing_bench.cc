@@ -92,8 +92,10 @@ void BM_ReadRecordPairFieldsFromMarks(benchmark::State& state) {
     const char* p = primary[k].data();
     const char* s = secondary[k].data();
     const RecordTimes times = read_record_times(p, s);
-    benchmark::DoNotOptimize(stamp_in_hour(start, header.minute + times.first.minute_offset, times.first.milliseconds));
-    benchmark::DoNotOptimize(stamp_in_hour(start, header.minute + times.second.minute_offset, times.second.milliseconds));
+    const RecordTime& pt = times.first;
+    const RecordTime& st = times.second;
+    benchmark::DoNotOptimize(stamp_in_hour(start, header.minute + pt.minute_offset, pt.milliseconds));
+    benchmark::DoNotOptimize(stamp_in_hour(start, header.minute + st.minute_offset, st.milliseconds));
     const PrimaryWindows fields = scan_primary_line(p, primary_commas[k], commas);
     benchmark::DoNotOptimize(read_real_field(fields.field8));
     benchmark::DoNotOptimize(read_real_field(fields.field9));

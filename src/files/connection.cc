@@ -211,10 +211,11 @@ void close_connection(int number) {
 }
 
 [[gnu::hot]] ReadResult read_text_line(int number, char* field, std::size_t length, Recovery recovery) {
-  const bool read = read_with(find(number), number, recovery, [&](LineBuffer& lines, FileHandle file, std::uint32_t* error) {
+  auto step = [&](LineBuffer& lines, FileHandle file, std::uint32_t* error) {
     ConnectedFile source(file);
     return next_line_to_field(lines, source, field, length, error);
-  });
+  };
+  const bool read = read_with(find(number), number, recovery, step);
   return read ? ReadResult::line : ReadResult::end_of_file;
 }
 
@@ -240,8 +241,9 @@ namespace {
 // optimisation; without it an ordinary call, which GCC would warn about.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wattributes"
-[[gnu::hot, gnu::always_inline]] ReadResult read_marked_line(Connection* slot, int number, char* field, std::size_t length, char mark,
-                                         ByteMarks* marks, Recovery recovery) {
+[[gnu::hot, gnu::always_inline]] ReadResult read_marked_line(Connection* slot, int number, char* field,
+                                                             std::size_t length, char mark, ByteMarks* marks,
+                                                             Recovery recovery) {
   // The usual line: the pass alone, under the connection's guard.
   if (slot != nullptr) [[likely]] {
     slot->in_use.lock();

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "files/host.h"
-#include "files/line_buffer.h"
+#include "files/padded_line.h"
 
 namespace corvane {
 

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "files/connection.h"
-#include "files/line_buffer.h"
+#include "files/padded_line.h"
 
 namespace corvane {
 namespace {
@@ -111,9 +111,10 @@ std::string hourly_bytes() {
   std::string bytes;
   for (int k = 0; k < 4000; ++k) {
     char line[128];
-    const int n = std::snprintf(line, sizeof line, "%02d%05d,5419.%04d,N,01008.%04d,E,1,%02d,%.1f,%.1f,1.0,19.0,M,-24.5,M,",
-                                k * 60 / 4000, (k * 900) % 60000, k % 10000, (k * 7) % 10000, 6 + k % 7,
-                                10.0 + (k % 31) * 0.1, (k * 13 % 3600) * 0.1);
+    const int n = std::snprintf(line, sizeof line,
+                                "%02d%05d,5419.%04d,N,01008.%04d,E,1,%02d,%.1f,%.1f,1.0,19.0,M,-24.5,M,", k * 60 / 4000,
+                                (k * 900) % 60000, k % 10000, (k * 7) % 10000, 6 + k % 7, 10.0 + (k % 31) * 0.1,
+                                (k * 13 % 3600) * 0.1);
     bytes.append(line, static_cast<std::size_t>(n));
     bytes.append(static_cast<std::size_t>(k % 14), '0');
     bytes += ",0000*1F\r\n";

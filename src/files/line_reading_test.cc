@@ -1,4 +1,4 @@
-#include "files/line_buffer.h"
+#include "files/padded_line.h"
 
 #include <gtest/gtest.h>
 
