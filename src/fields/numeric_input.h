@@ -79,22 +79,41 @@ namespace numeric_detail {
 
 // The value of a field's digits in a word whose byte 7 is the field's last
 // character: bytes 2-5 the digits before the point (zeros ahead of them),
-// byte 7 the digit after it; byte 6 does not count. Gives them as one whole
-// number, at most 99999, which a double holds exactly.
-inline double value_field_digits(std::uint64_t digits) {
-#if defined(__SSE2__) && defined(__x86_64__)
-  const __m128i bytes = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(digits)), _mm_setzero_si128());
-  __m128i sums = _mm_madd_epi16(bytes, _mm_setr_epi16(0, 0, 10000, 1000, 100, 10, 0, 1));
-  sums = _mm_add_epi32(sums, _mm_shuffle_epi32(sums, 0x4E));
-  sums = _mm_add_epi32(sums, _mm_shuffle_epi32(sums, 0xB1));
-  return _mm_cvtsd_f64(_mm_cvtepi32_pd(sums));
-#else
+// byte 7 the digit after it; byte 6 does not count. The digits as one whole
+// number of at most 5 digits, exact in a double, over ten: one rounded
+// division, as the general reader makes it.
+inline double value_field_value_plain(std::uint64_t digits) {
   std::uint32_t whole = static_cast<std::uint32_t>(digits >> 16);  // first digit in the low byte
   whole = (whole * 10 + (whole >> 8)) & 0x00FF'00FFU;                // two-digit pairs
   whole = (whole * (1 + (100U << 16))) >> 16;
-  return static_cast<double>(whole * 10 + static_cast<std::uint32_t>(digits >> 56));
+  return static_cast<double>(whole * 10 + static_cast<std::uint32_t>(digits >> 56)) / 10.0;
+}
+
+#if defined(__SSE2__) && defined(__x86_64__)
+inline double value_field_value_sse2(std::uint64_t digits) {
+  // Each byte twice, as a 16-bit lane: 257 times the digit. The weighted sum
+  // is then 257 times the whole number (at most 25,699,743, exact), and over
+  // 2570 it gives the same quotient.
+  alignas(16) static constexpr std::int16_t kWeights[8] = {0, 0, 10000, 1000, 100, 10, 0, 1};
+  const __m128i bytes = _mm_cvtsi64_si128(static_cast<long long>(digits));
+  const __m128i weights = _mm_load_si128(reinterpret_cast<const __m128i*>(kWeights));
+  __m128i sums = _mm_madd_epi16(_mm_unpacklo_epi8(bytes, bytes), weights);
+  sums = _mm_add_epi32(sums, _mm_shuffle_epi32(sums, 0x4E));
+  sums = _mm_add_epi32(sums, _mm_shuffle_epi32(sums, 0xB1));
+  return _mm_cvtsd_f64(_mm_cvtepi32_pd(sums)) / 2570.0;
+}
+#endif
+
+inline double value_field_value(std::uint64_t digits) {
+#if defined(__SSE2__) && defined(__x86_64__)
+  return value_field_value_sse2(digits);
+#else
+  return value_field_value_plain(digits);
 #endif
 }
+
+// Bytes from kFieldBytes + n on: 8 - n zeros, then n bytes of 0xFF.
+inline constexpr unsigned char kFieldBytes[14] = {0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
 // The field of `window` (n characters, 3 to 6) in the 8 bytes that end with
 // its last character, with the bytes before it cleared, which then count as
@@ -102,8 +121,9 @@ inline double value_field_digits(std::uint64_t digits) {
 inline std::uint64_t value_field_word(FieldWindow window, std::int32_t n) {
   std::uint64_t x;
   std::memcpy(&x, window.start + n - 8, sizeof x);
-  const unsigned before = static_cast<unsigned>(-8 * n) & 63;  // 64 - 8n: 16 to 40 bits
-  return ((x ^ 0x302E'3030'3030'3030ULL) >> before) << before;
+  std::uint64_t field;
+  std::memcpy(&field, kFieldBytes + n, sizeof field);
+  return (x ^ 0x302E'3030'3030'3030ULL) & field;
 }
 
 // 0x80 in each byte of a value field word that is not a digit, and in byte 6
@@ -121,10 +141,10 @@ inline RealField read_value_field_after_blanks(FieldWindow window, std::int32_t 
   const int top = static_cast<int>(std::bit_width(others)) - 1;  // bit 7 of the last byte marked
   const std::uint64_t head_bytes = (std::uint64_t{2} << top) - 1;
   const std::uint64_t head = x & head_bytes;
-  const double value = value_field_digits(x & ~head_bytes) / 10.0;
+  const double value = value_field_value(x & ~head_bytes);
   if ((head & 0xEFEF'EFEF'EFEF'EFEFULL) == 0) return {value, true};
   // A minus in the last byte marked, and nothing but blanks in the field before it.
-  const std::uint64_t blanks = 0x1010'1010'1010'1010ULL & (head_bytes >> 8) & (~std::uint64_t{0} << (64 - 8 * n));
+  const std::uint64_t blanks = 0x1010'1010'1010'1010ULL & (head_bytes >> 8) & (~std::uint64_t{0} << ((8 - n) * 8));
   if (head == (blanks | std::uint64_t{0x1D} << (top - 7))) return {-value, true};
   return read_real_field(window, 6, 1);
 }
@@ -137,8 +157,7 @@ inline RealField read_value_field(FieldWindow window) {
     if (n >= 3) {
       const std::uint64_t x = numeric_detail::value_field_word(window, n);
       const std::uint64_t others = numeric_detail::value_field_others(x);
-      // At most 5 digits over ten: one rounded division, as the general path does.
-      if (others == 0) return {numeric_detail::value_field_digits(x) / 10.0, true};
+      if (others == 0) return {numeric_detail::value_field_value(x), true};
       if ((others & 0x8080'8000'0000'0000ULL) == 0)
         return numeric_detail::read_value_field_after_blanks(window, n, x, others);
     }

@@ -241,6 +241,23 @@ TEST(NumericInputTest, ValueFieldsReadAsTheGeneralReader) {
   EXPECT_GT(fast_shaped, 10000);
 }
 
+// Both ways of making a value from its digits, on every value the short path
+// takes: digits before the point in bytes 2-5, the last one in byte 7.
+TEST(NumericInputTest, ValueFieldDigitsMakeTheirTenth) {
+  for (std::uint64_t whole = 0; whole <= 9999; ++whole) {
+    std::uint64_t word = 0;
+    for (std::uint64_t rest = whole, k = 5; k >= 2; rest /= 10, --k) word |= (rest % 10) << (8 * k);
+    for (std::uint64_t last = 0; last <= 9; ++last) {
+      const double expected = static_cast<double>(whole * 10 + last) / 10.0;
+      const std::uint64_t digits = word | last << 56;
+      ASSERT_EQ(bits(numeric_detail::value_field_value_plain(digits)), bits(expected)) << whole << "." << last;
+#if defined(__SSE2__) && defined(__x86_64__)
+      ASSERT_EQ(bits(numeric_detail::value_field_value_sse2(digits)), bits(expected)) << whole << "." << last;
+#endif
+    }
+  }
+}
+
 // The usual fields and their neighbours; `width` here is the window's length.
 TEST(NumericInputTest, ValueFields) {
   const RealCase cases[] = {
