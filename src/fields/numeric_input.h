@@ -115,15 +115,20 @@ inline double value_field_value(std::uint64_t digits) {
 // Bytes from kFieldBytes + n on: 8 - n zeros, then n bytes of 0xFF.
 inline constexpr unsigned char kFieldBytes[14] = {0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
+// 0xFF in the top n bytes of a word (n from 0 to 6), 0 in the others.
+inline std::uint64_t field_bytes(std::uint32_t n) {
+  std::uint64_t bytes;
+  std::memcpy(&bytes, kFieldBytes + n, sizeof bytes);
+  return bytes;
+}
+
 // The field of `window` (n characters, 3 to 6) in the 8 bytes that end with
 // its last character, with the bytes before it cleared, which then count as
 // leading zeros: a digit becomes 0-9, the point 0, a blank 0x10, a minus 0x1D.
-inline std::uint64_t value_field_word(FieldWindow window, std::int32_t n) {
+inline std::uint64_t value_field_word(FieldWindow window, std::uint32_t n) {
   std::uint64_t x;
   std::memcpy(&x, window.start + n - 8, sizeof x);
-  std::uint64_t field;
-  std::memcpy(&field, kFieldBytes + n, sizeof field);
-  return (x ^ 0x302E'3030'3030'3030ULL) & field;
+  return (x ^ 0x302E'3030'3030'3030ULL) & field_bytes(n);
 }
 
 // 0x80 in each byte of a value field word that is not a digit, and in byte 6
@@ -136,7 +141,7 @@ inline std::uint64_t value_field_others(std::uint64_t x) {
 // A field with blanks, or blanks then a minus, before its digits: `others`
 // marks bytes 0-4 only (bytes 5-7 are digit, point, digit). A zero digit
 // among the blanks is a leading zero and may stay.
-inline RealField read_value_field_after_blanks(FieldWindow window, std::int32_t n, std::uint64_t x,
+inline RealField read_value_field_after_blanks(FieldWindow window, std::uint32_t n, std::uint64_t x,
                                                std::uint64_t others) {
   const int top = static_cast<int>(std::bit_width(others)) - 1;  // bit 7 of the last byte marked
   const std::uint64_t head_bytes = (std::uint64_t{2} << top) - 1;
@@ -144,7 +149,7 @@ inline RealField read_value_field_after_blanks(FieldWindow window, std::int32_t 
   const double value = value_field_value(x & ~head_bytes);
   if ((head & 0xEFEF'EFEF'EFEF'EFEFULL) == 0) return {value, true};
   // A minus in the last byte marked, and nothing but blanks in the field before it.
-  const std::uint64_t blanks = 0x1010'1010'1010'1010ULL & (head_bytes >> 8) & (~std::uint64_t{0} << ((8 - n) * 8));
+  const std::uint64_t blanks = 0x1010'1010'1010'1010ULL & (head_bytes >> 8) & field_bytes(n);
   if (head == (blanks | std::uint64_t{0x1D} << (top - 7))) return {-value, true};
   return read_real_field(window, 6, 1);
 }
@@ -153,7 +158,8 @@ inline RealField read_value_field_after_blanks(FieldWindow window, std::int32_t 
 
 inline RealField read_value_field(FieldWindow window) {
   if constexpr (std::endian::native == std::endian::little) {
-    const std::int32_t n = window.length < 6 ? window.length : 6;  // the characters read
+    const std::uint32_t length = static_cast<std::uint32_t>(window.length);
+    const std::uint32_t n = length < 6 ? length : 6;  // the characters read
     if (n >= 3) {
       const std::uint64_t x = numeric_detail::value_field_word(window, n);
       const std::uint64_t others = numeric_detail::value_field_others(x);

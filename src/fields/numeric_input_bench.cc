@@ -40,6 +40,7 @@ void BM_ReadIntegerField(benchmark::State& state, std::string_view text, int wid
   }
 }
 
+BENCHMARK_CAPTURE(BM_ReadRealField, course_271_0, std::string_view("271.0"));
 BENCHMARK_CAPTURE(BM_ReadRealField, blanks_12_5, std::string_view("  12.5"));
 BENCHMARK_CAPTURE(BM_ReadRealField, minus_3_2, std::string_view("-3.2"));
 BENCHMARK_CAPTURE(BM_ReadRealField, implied_12345, std::string_view("12345"));
