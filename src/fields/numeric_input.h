@@ -77,11 +77,7 @@ inline RealField read_value_field(FieldWindow window);
 
 namespace numeric_detail {
 
-// The value of a field's digits in a word whose byte 7 is the field's last
-// character: bytes 2-5 the digits before the point (zeros ahead of them),
-// byte 7 the digit after it; byte 6 does not count. The digits as one whole
-// number of at most 5 digits, exact in a double, over ten: one rounded
-// division, as the general reader makes it.
+// value_field_value below, on any machine.
 inline double value_field_value_plain(std::uint64_t digits) {
   std::uint32_t whole = static_cast<std::uint32_t>(digits >> 16);  // first digit in the low byte
   whole = (whole * 10 + (whole >> 8)) & 0x00FF'00FFU;                // two-digit pairs
@@ -90,6 +86,7 @@ inline double value_field_value_plain(std::uint64_t digits) {
 }
 
 #if defined(__SSE2__) && defined(__x86_64__)
+// value_field_value below, in fewer instructions.
 inline double value_field_value_sse2(std::uint64_t digits) {
   // Each byte twice, as a 16-bit lane: 257 times the digit. The weighted sum
   // is then 257 times the whole number (at most 25,699,743, exact), and over
@@ -104,6 +101,11 @@ inline double value_field_value_sse2(std::uint64_t digits) {
 }
 #endif
 
+// The value of a field's digits in a word whose byte 7 is the field's last
+// character: bytes 2-5 the digits before the point (zeros ahead of them),
+// byte 7 the digit after it; byte 6 does not count. The digits as one whole
+// number of at most 5 digits, exact in a double, over ten: one rounded
+// division, as the general reader makes it.
 inline double value_field_value(std::uint64_t digits) {
 #if defined(__SSE2__) && defined(__x86_64__)
   return value_field_value_sse2(digits);
@@ -132,8 +134,8 @@ inline std::uint64_t value_field_word(FieldWindow window, std::uint32_t n) {
 }
 
 // 0x80 in each byte of a value field word that is not a digit, and in byte 6
-// unless it held the point. (A byte of 0x80 or more may carry into the next
-// one: that only marks the next one too.)
+// unless it held the point. (A byte of 0x8A or more carries into the next
+// one: that can only mark the next one too, never clear a mark.)
 inline std::uint64_t value_field_others(std::uint64_t x) {
   return ((x + 0x767F'7676'7676'7676ULL) | x) & 0x8080'8080'8080'8080ULL;
 }
