@@ -106,11 +106,11 @@ bool stale(int stored, int k) { return stored < k + 1; }
     scan_commas(primary_line, commas);
     const FieldWindow field8 = comma_field_window(primary_line, commas, 7);
     const FieldWindow field9 = comma_field_window(primary_line, commas, 8);
-    const RealField primary_field8 = read_value_field(field8);
-    const RealField primary_field9 = read_value_field(field9);
+    const RealField primary_field8 = read_value_field(field8, kValueFieldWidth);
+    const RealField primary_field9 = read_value_field(field9, kValueFieldWidth);
     scan_commas(secondary_line, commas);
     const FieldWindow field2 = comma_field_window(secondary_line, commas, 1);
-    const RealField secondary_field2 = read_value_field(field2);
+    const RealField secondary_field2 = read_value_field(field2, kValueFieldWidth);
     // A number that cannot be read ends the hour, and the run, before the pair's line.
     if (!(primary_time.valid & secondary_time.valid & primary_field8.valid & primary_field9.valid &
           secondary_field2.valid)) [[unlikely]]

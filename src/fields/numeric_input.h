@@ -67,13 +67,13 @@ inline IntegerField read_integer_field(FieldWindow window, int width) {
 // signed zero.
 RealField read_real_field(FieldWindow window, int width = 6, int decimals = 1);
 
-// read_real_field(window, 6, 1), bit for bit, with the usual field of a
-// record line inline: blanks, an optional minus, one to four digits, a point
-// and one digit, e.g. "  12.3", " -4.5", "359.9".
+// read_real_field(window, width, 1), bit for bit, with the usual field of a
+// record line inline when `width` is 6: blanks, an optional minus, one to
+// four digits, a point and one digit, e.g. "  12.3", " -4.5", "359.9".
 // Precondition: when the window has 3 characters or more, the 5 bytes before
 // its start are readable. The comma windows of a record line meet it: one
 // that is not empty starts at column 8 or later.
-inline RealField read_value_field(FieldWindow window);
+inline RealField read_value_field(FieldWindow window, int width);
 
 namespace numeric_detail {
 
@@ -158,11 +158,11 @@ inline RealField read_value_field_after_blanks(FieldWindow window, std::uint32_t
 
 }  // namespace numeric_detail
 
-inline RealField read_value_field(FieldWindow window) {
+inline RealField read_value_field(FieldWindow window, int width) {
   if constexpr (std::endian::native == std::endian::little) {
     const std::uint32_t length = static_cast<std::uint32_t>(window.length);
     const std::uint32_t n = length < 6 ? length : 6;  // the characters read
-    if (n >= 3) {
+    if (width == 6 && n >= 3) {
       const std::uint64_t x = numeric_detail::value_field_word(window, n);
       const std::uint64_t others = numeric_detail::value_field_others(x);
       if (others == 0) return {numeric_detail::value_field_value(x), true};
@@ -170,7 +170,7 @@ inline RealField read_value_field(FieldWindow window) {
         return numeric_detail::read_value_field_after_blanks(window, n, x, others);
     }
   }
-  return read_real_field(window, 6, 1);
+  return read_real_field(window, width, 1);
 }
 
 }  // namespace corvane

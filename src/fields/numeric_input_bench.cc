@@ -28,7 +28,7 @@ void BM_ReadValueField(benchmark::State& state, std::string_view text) {
   FieldWindow window = {line.data() + 20, static_cast<std::int32_t>(text.size())};
   for (auto _ : state) {
     benchmark::DoNotOptimize(window);
-    benchmark::DoNotOptimize(read_value_field(window));
+    benchmark::DoNotOptimize(read_value_field(window, 6));
   }
 }
 

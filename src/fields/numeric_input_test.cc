@@ -230,7 +230,7 @@ TEST(NumericInputTest, ValueFieldsReadAsTheGeneralReader) {
         for (int window_length : {length, length + extra}) {
           const FieldWindow window = {line.get() + at, window_length};
           const RealField expected = read_real_field(window, 6, 1);
-          const RealField got = read_value_field(window);
+          const RealField got = read_value_field(window, 6);
           ASSERT_EQ(got.valid, expected.valid) << "'" << field << "' in " << window_length;
           ASSERT_EQ(bits(got.value), bits(expected.value)) << "'" << field << "' in " << window_length;
         }
@@ -269,15 +269,18 @@ TEST(NumericInputTest, ValueFields) {
   };
   for (const RealCase& c : cases) {
     const auto line = line_with(c.text, 7);
-    const RealField field = read_value_field({line.get() + 7, c.width});
+    const RealField field = read_value_field({line.get() + 7, c.width}, 6);
     EXPECT_TRUE(field.valid) << "'" << c.text << "'";
     EXPECT_EQ(bits(field.value), bits(c.value)) << "'" << c.text << "' gave " << field.value;
   }
   for (std::string_view text : {"0-1.5", "--4.5", "=4.5", "+-4.5", "1.2.3", "\xFF" "1.5"}) {
     const auto line = line_with(text, 7);
     const FieldWindow window = {line.get() + 7, static_cast<std::int32_t>(text.size())};
-    EXPECT_FALSE(read_value_field(window).valid) << "'" << text << "'";
+    EXPECT_FALSE(read_value_field(window, 6).valid) << "'" << text << "'";
   }
+  // Another width: the general reader's field.
+  const auto line = line_with("  12.3", 7);
+  EXPECT_EQ(bits(read_value_field({line.get() + 7, 6}, 4).value), bits(1.2));
 }
 
 double reference(const std::string& clean) { return std::strtod(clean.c_str(), nullptr); }
