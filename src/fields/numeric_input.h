@@ -145,14 +145,14 @@ inline std::uint64_t value_field_others(std::uint64_t x) {
 // among the blanks is a leading zero and may stay.
 inline RealField read_value_field_after_blanks(FieldWindow window, std::uint32_t n, std::uint64_t x,
                                                std::uint64_t others) {
-  const int top = static_cast<int>(std::bit_width(others)) - 1;  // bit 7 of the last byte marked
-  const std::uint64_t head_bytes = (std::uint64_t{2} << top) - 1;
+  const int above = std::countl_zero(others);  // bits above the last byte marked
+  const std::uint64_t head_bytes = ~std::uint64_t{0} >> above;  // up to that byte
   const std::uint64_t head = x & head_bytes;
   const double value = value_field_value(x & ~head_bytes);
   if ((head & 0xEFEF'EFEF'EFEF'EFEFULL) == 0) return {value, true};
   // A minus in the last byte marked, and nothing but blanks in the field before it.
   const std::uint64_t blanks = 0x1010'1010'1010'1010ULL & (head_bytes >> 8) & field_bytes(n);
-  if (head == (blanks | std::uint64_t{0x1D} << (top - 7))) return {-value, true};
+  if (head == (blanks | (std::uint64_t{0x1D} << 56) >> above)) return {-value, true};
   return read_real_field(window, 6, 1);
 }
 
