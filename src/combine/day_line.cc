@@ -1,11 +1,18 @@
 #include "combine/day_line.h"
 
+#include "files/connection.h"
 #include "files/connection_numbers.h"
 
 namespace corvane {
 
 [[gnu::hot]] void write_day_line(double primary_time, double secondary_time, double secondary_field2,
-                    double primary_field9, double primary_field8) {
+                                 double primary_field9, double primary_field8) {
+  char image[kDayImageRoom];
+  if (compose_day_image(image, primary_time, secondary_time, secondary_field2, primary_field9, primary_field8))
+      [[likely]] {
+    write_record(kDayConnection, image, kDayLineBytes);
+    return;
+  }
   OutputLine line = begin_line(kDayConnection);
   compose_day_line(line, primary_time, secondary_time, secondary_field2, primary_field9, primary_field8);
   line.end_line();

@@ -2,6 +2,9 @@
 #ifndef CORVANE_COMBINE_DAY_LINE_H_
 #define CORVANE_COMBINE_DAY_LINE_H_
 
+#include <cstdint>
+#include <cstring>
+
 #include "fields/output_line.h"
 
 namespace corvane {
@@ -20,6 +23,127 @@ inline void compose_day_line(OutputLine& line, double primary_time, double secon
   line.skip_positions(1);
   line.put_fixed(primary_field8, 6, 1);
   line.skip_positions(1);
+}
+
+// A day line's bytes as compose_day_line and end_line hand them on: the 42
+// characters, then CR LF.
+inline constexpr int kDayLineBytes = 44;
+// Room for compose_day_image: its last store reaches no further than this.
+inline constexpr int kDayImageRoom = 48;
+
+// The five values' units in column order, split for their texts: the
+// magnitude, and `lead` 64 for a minus sign, else 0 (see plain_text).
+struct DayUnits {
+  alignas(16) std::uint32_t magnitude[8];
+  alignas(16) std::uint32_t lead[8];
+};
+
+namespace day_image {
+
+[[gnu::always_inline]] inline void split(DayUnits& u, int column, std::int32_t units) {
+  const auto bits = static_cast<std::uint32_t>(units);
+  const std::uint32_t sign = 0u - (bits >> 31);  // 0 or all ones
+  u.magnitude[column] = (bits ^ sign) - sign;
+  u.lead[column] = sign & 64;
+}
+
+// The units one value at a time, as signed_units rounds them; false when a
+// value has no plain number text (see plain_or_zero).
+inline bool units_one_by_one(DayUnits& u, double primary_time, double secondary_time, double secondary_field2,
+                             double primary_field9, double primary_field8) {
+  using fixed::plain_or_zero;
+  using fixed::signed_units;
+  const std::int32_t t0 = signed_units<6>(primary_time);
+  const std::int32_t t1 = signed_units<6>(secondary_time);
+  const std::int32_t v0 = signed_units<1>(secondary_field2);
+  const std::int32_t v1 = signed_units<1>(primary_field9);
+  const std::int32_t v2 = signed_units<1>(primary_field8);
+  if (!(plain_or_zero<10, 6>(t0, primary_time) && plain_or_zero<10, 6>(t1, secondary_time) &&
+        plain_or_zero<6, 1>(v0, secondary_field2) && plain_or_zero<6, 1>(v1, primary_field9) &&
+        plain_or_zero<6, 1>(v2, primary_field8)))
+    return false;
+  split(u, 0, t0);
+  split(u, 1, t1);
+  split(u, 2, v0);
+  split(u, 3, v1);
+  split(u, 4, v2);
+  return true;
+}
+
+#if defined(__SSE2__)
+// The same two values at a time, the first four in one vector; false also
+// for a product on a half and for zero units, which units_one_by_one settles.
+[[gnu::always_inline]] inline bool units_in_pairs(DayUnits& u, double primary_time, double secondary_time,
+                                                  double secondary_field2, double primary_field9,
+                                                  double primary_field8) {
+  using fixed::kAbove;
+  using fixed::kBelow;
+  const fixed::UnitsPair times = fixed::units_pair<6>(_mm_set_pd(secondary_time, primary_time));
+  const fixed::UnitsPair values = fixed::units_pair<1>(_mm_set_pd(primary_field9, secondary_field2));
+  const fixed::UnitsPair last = fixed::units_pair<1>(_mm_set1_pd(primary_field8));
+  const __m128d off_half = _mm_and_pd(_mm_and_pd(times.off_half, values.off_half), last.off_half);
+  if (_mm_movemask_pd(off_half) != 3) return false;
+  const __m128i four = _mm_unpacklo_epi64(times.units, values.units);  // columns 0 to 3, the first lowest
+  const __m128i low = _mm_set_epi32(-kBelow<6, 1>, -kBelow<6, 1>, -kBelow<10, 6>, -kBelow<10, 6>);
+  const __m128i high = _mm_set_epi32(kAbove<6, 1>, kAbove<6, 1>, kAbove<10, 6>, kAbove<10, 6>);
+  const __m128i inside = _mm_and_si128(_mm_cmpgt_epi32(four, low), _mm_cmpgt_epi32(high, four));
+  const __m128i plain = _mm_andnot_si128(_mm_cmpeq_epi32(four, _mm_setzero_si128()), inside);
+  const std::int32_t fifth = _mm_cvtsi128_si32(last.units);
+  if ((_mm_movemask_ps(_mm_castsi128_ps(plain)) != 0xF) | !fixed::plain<6, 1>(fifth)) return false;
+  const __m128i sign = _mm_srai_epi32(four, 31);
+  _mm_store_si128(reinterpret_cast<__m128i*>(u.magnitude), _mm_sub_epi32(_mm_xor_si128(four, sign), sign));
+  _mm_store_si128(reinterpret_cast<__m128i*>(u.lead), _mm_and_si128(sign, _mm_set1_epi32(64)));
+  split(u, 4, fifth);
+  return true;
+}
+#endif
+
+// Stores the first kCount bytes of `text`, the low byte first.
+template <int kCount>
+[[gnu::always_inline]] inline void put(std::uint64_t text, char* out) {
+  fixed::put_bytes<kCount>(text, out);
+}
+
+// A time stamp's 10 characters and the blank after it; the store reaches one
+// byte past the blank, which the next field overwrites.
+[[gnu::always_inline]] inline void put_time(const DayUnits& u, int column, char* out) {
+  const fixed::Image text = fixed::plain_text<10, 6>(u.magnitude[column], u.lead[column]);
+  put<8>(text.head, out);
+  put<4>(text.tail | std::uint64_t{' '} << 16, out + 8);
+}
+
+// A value's 6 characters and the two bytes after them (`after`, the low byte first).
+[[gnu::always_inline]] inline void put_value(const DayUnits& u, int column, std::uint64_t after, char* out) {
+  put<8>(fixed::plain_text<6, 1>(u.magnitude[column], u.lead[column], after << 48).head, out);
+}
+
+}  // namespace day_image
+
+// Writes the bytes of the day line to `out` (kDayImageRoom bytes of room),
+// the same that compose_day_line and end_line give, when every value has a
+// plain number text; otherwise returns false and `out` holds no line. The
+// blanks, the point and CR LF are fixed; the fields are stored left to right,
+// each store overwriting the spare byte the one before it left.
+[[gnu::always_inline]] inline bool compose_day_image(char* out, double primary_time, double secondary_time,
+                                                    double secondary_field2, double primary_field9,
+                                                    double primary_field8) {
+  DayUnits u;
+  bool ready = false;
+#if defined(__SSE2__)
+  ready = day_image::units_in_pairs(u, primary_time, secondary_time, secondary_field2, primary_field9,
+                                    primary_field8);
+#endif
+  if (!ready) [[unlikely]] {
+    if (!day_image::units_one_by_one(u, primary_time, secondary_time, secondary_field2, primary_field9,
+                                     primary_field8))
+      return false;
+  }
+  day_image::put_time(u, 0, out);
+  day_image::put_time(u, 1, out + 11);
+  day_image::put_value(u, 2, ' ', out + 22);
+  day_image::put_value(u, 3, ' ', out + 29);
+  day_image::put_value(u, 4, '\r' | '\n' << 8, out + 36);
+  return true;
 }
 
 // Writes one day line, then CR LF, to the day file (connection 3).

@@ -9,6 +9,10 @@
 #include <cmath>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace corvane::fixed {
 
 __extension__ typedef unsigned __int128 Wide;
@@ -66,6 +70,75 @@ template <int kDecimals>
     return exact_units(std::bit_cast<std::uint64_t>(m), kPowersOfTen[kDecimals]);
   return std::bit_cast<std::uint64_t>(shifted) & ((std::uint64_t{1} << 52) - 1);
 }
+
+// y rounded to the nearest integer, half to even, for |y| < 2^30; a larger
+// |y| or not-a-number gives a value of magnitude 2^30 or more.
+[[gnu::always_inline]] inline std::int32_t nearest_int(double y) {
+#if defined(__SSE2__)
+  return _mm_cvtsd_si32(_mm_set_sd(y));  // INT32_MIN beyond the int32 range
+#else
+  return std::fabs(y) < 0x1p30 ? static_cast<std::int32_t>(std::nearbyint(y)) : INT32_MIN;
+#endif
+}
+
+// The exact rounding of x * scale with x's sign, where the estimate landed on a half.
+// Input: x normal, |x| < 2^52, |x| * scale < 2^63.
+[[gnu::cold, gnu::noinline]] inline std::int32_t exact_signed_units(double x, std::uint64_t scale) {
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
+  std::uint64_t units = exact_units(bits & ~(std::uint64_t{1} << 63), scale);
+  if (units > (std::uint64_t{1} << 30)) units = std::uint64_t{1} << 30;
+  const auto magnitude = static_cast<std::int32_t>(units);
+  return bits >> 63 ? -magnitude : magnitude;
+}
+
+// x * 10^kDecimals rounded to an integer, half to even, with x's sign, as
+// round_units decides it, for a product below 2^30 in magnitude; a larger
+// product or not-a-number gives a value of magnitude 2^30 or more. The
+// nearest integer to the double product is taken unless that product is a
+// half (see round_units); a subnormal x gives 0.
+template <int kDecimals>
+[[gnu::always_inline]] inline std::int32_t signed_units(double x) {
+  static_assert(kDecimals >= 0 && kDecimals <= 9);
+  constexpr double kScale = static_cast<double>(kPowersOfTen[kDecimals]);
+  const double y = x * kScale;
+  const std::int32_t units = nearest_int(y);
+  const double rest = y - static_cast<double>(units);  // exact while |y| < 2^30
+  if (std::fabs(rest) == 0.5) [[unlikely]]
+    return exact_signed_units(x, kPowersOfTen[kDecimals]);
+  return units;
+}
+
+#if defined(__SSE2__)
+// signed_units for two values at once: lane k of `units` (k = 0, 1) is x's
+// lane k rounded as nearest_int rounds, and `off_half` is all ones in each
+// lane whose product is not a half; a half only signed_units settles.
+struct UnitsPair {
+  __m128i units;  // lanes 2 and 3 zero
+  __m128d off_half;
+};
+
+// Both lanes of a constant in one load.
+struct alignas(16) DoublePair {
+  double lane[2];
+  __m128d load() const { return _mm_load_pd(lane); }
+};
+
+template <int kDecimals>
+inline constexpr DoublePair kScalePair = {{static_cast<double>(kPowersOfTen[kDecimals]),
+                                           static_cast<double>(kPowersOfTen[kDecimals])}};
+inline constexpr DoublePair kSignPair = {{-0.0, -0.0}};
+inline constexpr DoublePair kHalfPair = {{0.5, 0.5}};
+
+template <int kDecimals>
+[[gnu::always_inline]] inline UnitsPair units_pair(__m128d x) {
+  static_assert(kDecimals >= 0 && kDecimals <= 9);
+  const __m128d y = _mm_mul_pd(x, kScalePair<kDecimals>.load());
+  const __m128i units = _mm_cvtpd_epi32(y);
+  const __m128d rest = _mm_sub_pd(y, _mm_cvtepi32_pd(units));  // exact while |y| < 2^30
+  const __m128d magnitude = _mm_andnot_pd(kSignPair.load(), rest);
+  return {units, _mm_cmpneq_pd(magnitude, kHalfPair.load())};
+}
+#endif
 
 }  // namespace corvane::fixed
 

@@ -32,7 +32,7 @@ inline constexpr char kDigitPairs[] =
     "8081828384858687888990919293949596979899";
 
 // The two digits of v < 100, the first in the low byte.
-inline std::uint64_t digit_pair(std::uint32_t v) {
+inline std::uint64_t digit_pair(std::uint64_t v) {
   if constexpr (std::endian::native == std::endian::little) {
     std::uint16_t pair;
     std::memcpy(&pair, kDigitPairs + 2 * v, 2);
@@ -55,43 +55,53 @@ template <int kCount>
 }
 
 // A field's text with every position before the point a digit (leading
-// zeros included): `head` its first width - 2 chars, `tail` its last two,
-// the leftmost char in the low byte.
+// zeros included): `head` its first width - 2 chars (all of them where they
+// fit in it), `tail` its last two, the leftmost char in the low byte.
 struct Image {
   std::uint64_t head;
   std::uint64_t tail;
 };
 
-// The digits come from a fixed-point fraction: for n < 10^(k + 1) and
-// k <= 8, n * ceil(2^57 / 10^k) holds n / 10^k with the first digit above
-// bit 57 and the rest below it, too large by less than n / 2^57 < 10^-k, the
-// last digit's step; each next two digits are the top of 100 times the rest.
-inline constexpr int kFractionBits = 57;
-inline constexpr std::uint64_t kFraction = (std::uint64_t{1} << kFractionBits) - 1;
+// The digits come from a fixed-point fraction: for n < 10^(k + 2) and
+// k <= 8, n * ceil(2^64 / 10^k) holds n / 10^k with its integer part (one
+// digit, or two from 10^(k + 1) on) above bit 64 and the rest below it, too
+// large by less than n / 2^64 < 10^-k, the last digit's step; each next two
+// digits are the top of 100 times the rest, one 64 x 64 -> 128-bit multiply
+// a pair.
+template <int k>
+inline constexpr std::uint64_t kReciprocal = ~std::uint64_t{0} / kPowersOfTen[k] + 1;  // ceil(2^64 / 10^k)
 
-// Input: f with a fraction in its low 57 bits; leaves the next one there.
-inline std::uint64_t next_pair(std::uint64_t& f) {
-  f = (f & kFraction) * 100;
-  return digit_pair(static_cast<std::uint32_t>(f >> kFractionBits));
+// Input: f a fraction of 2^64; leaves the next one there.
+[[gnu::always_inline]] inline std::uint64_t next_pair(std::uint64_t& f) {
+  const Wide p = static_cast<Wide>(f) * 100;
+  f = static_cast<std::uint64_t>(p);
+  return digit_pair(static_cast<std::uint64_t>(p >> 64));
+}
+
+// Input: f a fraction of 2^64; the next digit's value.
+[[gnu::always_inline]] inline std::uint64_t next_digit(std::uint64_t f) {
+  return static_cast<std::uint64_t>((static_cast<Wide>(f) * 10) >> 64);
 }
 
 // Input: units < 10^(kWidth - 1).
 template <int kWidth, int kDecimals>
 [[gnu::always_inline]] inline Image image(std::uint64_t units) {
   if constexpr (kWidth == 10 && kDecimals == 6) {  // d dd . dd dd dd
-    std::uint64_t f = units * 1441151881;            // ceil(2^57 / 10^8)
-    std::uint64_t head = '0' + (f >> kFractionBits);
-    head |= next_pair(f) << 8 | std::uint64_t{'.'} << 24;
+    const Wide start = static_cast<Wide>(units) * kReciprocal<8>;
+    std::uint64_t f = static_cast<std::uint64_t>(start);
+    std::uint64_t head = static_cast<std::uint64_t>(start >> 64);  // 0 to 9: '0' is put with the point
+    head |= next_pair(f) << 8 | (std::uint64_t{'0'} | std::uint64_t{'.'} << 24);
     head |= next_pair(f) << 32;
     head |= next_pair(f) << 48;
     return {head, next_pair(f)};
-  } else {  // d dd d . d
+  } else {  // dd dd . d, the whole text in the head
     static_assert(kWidth == 6 && kDecimals == 1);
-    std::uint64_t f = units * 14411518807586;  // ceil(2^57 / 10^4)
-    std::uint64_t head = '0' + (f >> kFractionBits);
-    head |= next_pair(f) << 8;
-    const std::uint64_t last = next_pair(f);
-    return {head | (last & 0xFF) << 24, '.' | (last & 0xFF00)};
+    const Wide start = static_cast<Wide>(units) * kReciprocal<3>;
+    std::uint64_t f = static_cast<std::uint64_t>(start);
+    std::uint64_t head = digit_pair(static_cast<std::uint64_t>(start >> 64));
+    head |= next_pair(f) << 16 | (std::uint64_t{'.'} << 32 | std::uint64_t{'0'} << 40);
+    head |= next_digit(f) << 40;
+    return {head, head >> 32};
   }
 }
 
@@ -162,6 +172,70 @@ template <int kWidth, int kDecimals>
   put_bytes<kWidth - 2>(text.head, out);
   put_bytes<2>(text.tail, out + kWidth - 2);
   return true;
+}
+
+// ---- The day line's shapes from units already rounded
+
+// The signed units that fit a shape: -kBelow < units < kAbove (a minus sign
+// takes a place).
+template <int kWidth, int kDecimals>
+inline constexpr auto kBelow = static_cast<std::int32_t>(kPowersOfTen[kWidth - 2]);
+template <int kWidth, int kDecimals>
+inline constexpr auto kAbove = static_cast<std::int32_t>(kPowersOfTen[kWidth - 1]);
+
+// Whether signed units have a plain number text in the shape: a nonzero
+// value that fits. Zero is left out only so that one compare covers the
+// common case; see plain_or_zero.
+template <int kWidth, int kDecimals>
+[[gnu::always_inline]] inline bool plain(std::int32_t units) {
+  constexpr std::int32_t kLow = kBelow<kWidth, kDecimals>;
+  constexpr std::int32_t kHigh = kAbove<kWidth, kDecimals>;
+  constexpr auto kShift = static_cast<std::uint32_t>(kLow - 1);
+  return (static_cast<std::uint32_t>(units) + kShift < static_cast<std::uint32_t>(kHigh) + kShift) & (units != 0);
+}
+
+// plain, or zero units from a value that is zero or normal (a subnormal
+// value has a text of its own).
+template <int kWidth, int kDecimals>
+inline bool plain_or_zero(std::int32_t units, double x) {
+  return plain<kWidth, kDecimals>(units) || (units == 0 && (x == 0 || std::fabs(x) >= DBL_MIN));
+}
+
+// What turns a head's leading '0's into blanks and the minus sign: the
+// difference between the image and the lead kLeads puts there, for each sign
+// and count of leading '0's up to the point; eight entries a sign.
+template <int kWidth, int kDecimals>
+inline constexpr auto kLeadOffsets = [] {
+  constexpr int kPlaces = kWidth - kDecimals - 1;
+  static_assert(kPlaces < 8);
+  std::array<std::uint64_t, 16> offsets{};
+  for (int minus = 0; minus < 2; ++minus) {
+    for (int zeros = 0; zeros <= kPlaces; ++zeros) {
+      const Lead& lead = kLeads<kWidth, kDecimals>[minus][zeros];
+      if (lead.fits) offsets[8 * minus + zeros] = (0x3030303030303030ULL & lead.mask) - lead.text;
+    }
+  }
+  return offsets;
+}();
+
+// The field text of units with a plain text (see plain_or_zero), from their
+// magnitude and `lead`, 64 for a minus sign, else 0 (the byte offset of the
+// sign's entries); the same bytes as fixed_shape writes for the value they
+// came from. `beyond` is put in the head's bytes past the text, if any.
+template <int kWidth, int kDecimals>
+[[gnu::always_inline]] inline Image plain_text(std::uint64_t magnitude, std::uint64_t lead,
+                                               std::uint64_t beyond = 0) {
+  Image text = image<kWidth, kDecimals>(magnitude);
+  text.head |= beyond;
+  // The byte offset of the entry for the leading '0's: the point stops the
+  // count before the head ends.
+  const std::uint64_t zeros_at =
+      static_cast<std::uint32_t>(__builtin_ctzll(text.head ^ 0x3030303030303030ULL)) & 56u;
+  std::uint64_t offset;
+  std::memcpy(&offset, reinterpret_cast<const char*>(kLeadOffsets<kWidth, kDecimals>.data()) + zeros_at + lead,
+              sizeof offset);
+  text.head -= offset;
+  return text;
 }
 
 }  // namespace corvane::fixed

@@ -58,6 +58,23 @@ class Guard {
     }
     std::atomic_thread_fence(std::memory_order_acquire);
   }
+  // lock() of this guard and `inner` together, with one look at the end:
+  // both are marked held before it, so each keeps the rules above.
+  [[gnu::hot]] void lock_with(Guard& inner) {
+    held_.store(true, std::memory_order_relaxed);
+    inner.held_.store(true, std::memory_order_relaxed);
+    if (run_end::barrier_on_request) {
+      std::atomic_signal_fence(std::memory_order_seq_cst);
+    } else {
+      std::atomic_thread_fence(std::memory_order_seq_cst);
+    }
+    if (run_end::end_begun.load(std::memory_order_relaxed) && !run_end::ending_here) [[unlikely]] {
+      inner.held_.store(false, std::memory_order_release);
+      held_.store(false, std::memory_order_release);
+      host().wait_forever();
+    }
+    std::atomic_thread_fence(std::memory_order_acquire);
+  }
   bool try_lock() { return !held_.exchange(true, std::memory_order_acq_rel); }
   void unlock() { held_.store(false, std::memory_order_release); }
   // Tries until `wait` has passed.
