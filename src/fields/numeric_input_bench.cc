@@ -43,10 +43,12 @@ void BM_ReadIntegerField(benchmark::State& state, std::string_view text, int wid
 BENCHMARK_CAPTURE(BM_ReadRealField, course_271_0, std::string_view("271.0"));
 BENCHMARK_CAPTURE(BM_ReadRealField, blanks_12_5, std::string_view("  12.5"));
 BENCHMARK_CAPTURE(BM_ReadRealField, minus_3_2, std::string_view("-3.2"));
+BENCHMARK_CAPTURE(BM_ReadRealField, minus_4_5, std::string_view(" -4.5"));
 BENCHMARK_CAPTURE(BM_ReadRealField, implied_12345, std::string_view("12345"));
 BENCHMARK_CAPTURE(BM_ReadRealField, exponent_1_5E2, std::string_view("1.5E2"));
 BENCHMARK_CAPTURE(BM_ReadValueField, course_271_0, std::string_view("271.0"));
-BENCHMARK_CAPTURE(BM_ReadValueField, blanks_12_3, std::string_view("  12.3"));
+BENCHMARK_CAPTURE(BM_ReadValueField, blanks_12_5, std::string_view("  12.5"));
+BENCHMARK_CAPTURE(BM_ReadValueField, minus_3_2, std::string_view("-3.2"));
 BENCHMARK_CAPTURE(BM_ReadValueField, minus_4_5, std::string_view(" -4.5"));
 BENCHMARK_CAPTURE(BM_ReadValueField, implied_12345, std::string_view("12345"));
 BENCHMARK_CAPTURE(BM_ReadIntegerField, width5_12345, std::string_view("12345"), 5);
