@@ -166,6 +166,7 @@ inline RealField read_value_field(FieldWindow window, int width) {
       const std::uint64_t x = numeric_detail::value_field_word(window, n);
       const std::uint64_t others = numeric_detail::value_field_others(x);
       if (others == 0) return {numeric_detail::value_field_value(x), true};
+      // Blanks or a minus are only taken before a digit, the point and a digit.
       if ((others & 0x8080'8000'0000'0000ULL) == 0)
         return numeric_detail::read_value_field_after_blanks(window, n, x, others);
     }
