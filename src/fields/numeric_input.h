@@ -77,6 +77,11 @@ inline RealField read_value_field(FieldWindow window, int width);
 
 namespace numeric_detail {
 
+// Every field the short path leaves, out of the pair loop's way.
+[[gnu::cold, gnu::noinline]] inline RealField read_other_value_field(FieldWindow window, int width) {
+  return read_real_field(window, width, 1);
+}
+
 // value_field_value below, on any machine.
 inline double value_field_value_plain(std::uint64_t digits) {
   std::uint32_t whole = static_cast<std::uint32_t>(digits >> 16);  // first digit in the low byte
@@ -153,7 +158,7 @@ inline RealField read_value_field_after_blanks(FieldWindow window, std::uint32_t
   // A minus in the last byte marked, and nothing but blanks in the field before it.
   const std::uint64_t blanks = 0x1010'1010'1010'1010ULL & (head_bytes >> 8) & field_bytes(n);
   if (head == (blanks | (std::uint64_t{0x1D} << 56) >> above)) return {-value, true};
-  return read_real_field(window, 6, 1);
+  return read_other_value_field(window, 6);
 }
 
 }  // namespace numeric_detail
@@ -171,7 +176,7 @@ inline RealField read_value_field(FieldWindow window, int width) {
         return numeric_detail::read_value_field_after_blanks(window, n, x, others);
     }
   }
-  return read_real_field(window, width, 1);
+  return numeric_detail::read_other_value_field(window, width);
 }
 
 }  // namespace corvane
