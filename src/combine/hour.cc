@@ -125,10 +125,10 @@ bool stale(int stored, int k) { return stored < k + 1; }
     // the halves just stored, which waits for them.
     const FieldWindow& field8 = primary_fields.field8;
     const FieldWindow& field9 = primary_fields.field9;
-    const RealField primary_field8 = read_real_field(field8, kValueFieldWidth);
-    const RealField primary_field9 = read_real_field(field9, kValueFieldWidth);
+    const RealField primary_field8 = read_value_field(field8, kValueFieldWidth);
+    const RealField primary_field9 = read_value_field(field9, kValueFieldWidth);
     const FieldWindow field2 = scan_secondary_line(secondary_line, secondary_commas, commas);
-    const RealField secondary_field2 = read_real_field(field2, kValueFieldWidth);
+    const RealField secondary_field2 = read_value_field(field2, kValueFieldWidth);
     // A number that cannot be read ends the hour, and the run, before the pair's line.
     if (!(primary_time.valid & secondary_time.valid & primary_field8.valid & primary_field9.valid &
           secondary_field2.valid)) [[unlikely]]

@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -18,6 +20,18 @@ void BM_ReadRealField(benchmark::State& state, std::string_view text) {
   }
 }
 
+// A value field of a record line, as the pair loop reads it: in a line, past column 8.
+void BM_ReadValueField(benchmark::State& state, std::string_view text) {
+  std::array<char, 90> line;
+  line.fill('7');
+  std::copy(text.begin(), text.end(), line.begin() + 20);
+  FieldWindow window = {line.data() + 20, static_cast<std::int32_t>(text.size())};
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(window);
+    benchmark::DoNotOptimize(read_value_field(window, 6));
+  }
+}
+
 void BM_ReadIntegerField(benchmark::State& state, std::string_view text, int width) {
   FieldWindow window = window_of(text);
   for (auto _ : state) {
@@ -26,10 +40,17 @@ void BM_ReadIntegerField(benchmark::State& state, std::string_view text, int wid
   }
 }
 
+BENCHMARK_CAPTURE(BM_ReadRealField, course_271_0, std::string_view("271.0"));
 BENCHMARK_CAPTURE(BM_ReadRealField, blanks_12_5, std::string_view("  12.5"));
 BENCHMARK_CAPTURE(BM_ReadRealField, minus_3_2, std::string_view("-3.2"));
+BENCHMARK_CAPTURE(BM_ReadRealField, minus_4_5, std::string_view(" -4.5"));
 BENCHMARK_CAPTURE(BM_ReadRealField, implied_12345, std::string_view("12345"));
 BENCHMARK_CAPTURE(BM_ReadRealField, exponent_1_5E2, std::string_view("1.5E2"));
+BENCHMARK_CAPTURE(BM_ReadValueField, course_271_0, std::string_view("271.0"));
+BENCHMARK_CAPTURE(BM_ReadValueField, blanks_12_5, std::string_view("  12.5"));
+BENCHMARK_CAPTURE(BM_ReadValueField, minus_3_2, std::string_view("-3.2"));
+BENCHMARK_CAPTURE(BM_ReadValueField, minus_4_5, std::string_view(" -4.5"));
+BENCHMARK_CAPTURE(BM_ReadValueField, implied_12345, std::string_view("12345"));
 BENCHMARK_CAPTURE(BM_ReadIntegerField, width5_12345, std::string_view("12345"), 5);
 BENCHMARK_CAPTURE(BM_ReadIntegerField, width2_07, std::string_view("07"), 2);
 

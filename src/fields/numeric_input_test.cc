@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <random>
 #include <string>
 #include <string_view>
@@ -193,6 +194,93 @@ TEST(NumericInputTest, InvalidRealFields) {
     EXPECT_FALSE(field.valid) << "'" << c.text << "' width " << c.width << " gave " << field.value;
     EXPECT_EQ(bits(field.value), bits(0.0)) << "'" << c.text << "' width " << c.width;
   }
+}
+
+// A record line of kLine bytes on the heap, so that a read outside it shows
+// under the address sanitizer, with `field` placed from index `at`. Digits
+// fill the rest: a field must not take them from before its start.
+constexpr std::size_t kLine = 90;
+
+std::unique_ptr<char[]> line_with(std::string_view field, std::size_t at) {
+  auto line = std::make_unique<char[]>(kLine);
+  std::fill(line.get(), line.get() + kLine, '7');
+  std::copy(field.begin(), field.end(), line.get() + at);
+  return line;
+}
+
+// The inline reader of the record lines' value fields gives what the general
+// reader gives, value bits and validity, for every field of up to six
+// characters over the characters it tells apart (and a few it must not take
+// for them), at the first column a value field can start at and at the end of
+// the line, and in windows longer than the field.
+TEST(NumericInputTest, ValueFieldsReadAsTheGeneralReader) {
+  constexpr std::string_view kCharacters = " -.,059=+\xFF";
+  int fast_shaped = 0;
+  std::string field;
+  for (int length = 0; length <= 6; ++length) {
+    int count = 1;
+    for (int k = 0; k < length; ++k) count *= static_cast<int>(kCharacters.size());
+    for (int code = 0; code < count; ++code) {
+      field.clear();
+      for (int k = 0, rest = code; k < length; ++k, rest /= static_cast<int>(kCharacters.size()))
+        field += kCharacters[static_cast<std::size_t>(rest) % kCharacters.size()];
+      const int extra = length == 6 ? 3 : 0;  // a window past the width
+      for (std::size_t at : {std::size_t{7}, kLine - 1 - static_cast<std::size_t>(length + extra)}) {
+        const auto line = line_with(field, at);
+        for (int window_length : {length, length + extra}) {
+          const FieldWindow window = {line.get() + at, window_length};
+          const RealField expected = read_real_field(window, 6, 1);
+          const RealField got = read_value_field(window, 6);
+          ASSERT_EQ(got.valid, expected.valid) << "'" << field << "' in " << window_length;
+          ASSERT_EQ(bits(got.value), bits(expected.value)) << "'" << field << "' in " << window_length;
+        }
+      }
+      fast_shaped += length >= 3 && field[static_cast<std::size_t>(length - 2)] == '.';
+    }
+  }
+  EXPECT_GT(fast_shaped, 10000);
+}
+
+// Both ways of making a value from its digits, on every value the short path
+// takes: digits before the point in bytes 2-5, the last one in byte 7.
+TEST(NumericInputTest, ValueFieldDigitsMakeTheirTenth) {
+  for (std::uint64_t whole = 0; whole <= 9999; ++whole) {
+    std::uint64_t word = 0;
+    for (std::uint64_t rest = whole, k = 5; k >= 2; rest /= 10, --k) word |= (rest % 10) << (8 * k);
+    for (std::uint64_t last = 0; last <= 9; ++last) {
+      const double expected = static_cast<double>(whole * 10 + last) / 10.0;
+      const std::uint64_t digits = word | last << 56;
+      ASSERT_EQ(bits(numeric_detail::value_field_value_plain(digits)), bits(expected)) << whole << "." << last;
+#if defined(__SSE2__) && defined(__x86_64__)
+      ASSERT_EQ(bits(numeric_detail::value_field_value_sse2(digits)), bits(expected)) << whole << "." << last;
+#endif
+    }
+  }
+}
+
+// The usual fields and their neighbours; `width` here is the window's length.
+TEST(NumericInputTest, ValueFields) {
+  const RealCase cases[] = {
+      {"  12.3", 6, 12.3},  {" -4.5", 5, -4.5},   {"359.9", 5, 359.9},   {"9999.9", 6, 9999.9},
+      {"-999.9", 6, -999.9}, {"1.5", 3, 1.5},     {"-0.0", 4, -0.0},     {"  0.0", 5, 0.0},
+      {"0 12.3", 6, 12.3},  {"1 2.3", 5, 12.3},   {"- 4.5", 5, -4.5},    {"12.34567", 8, 12.345},
+      {"  -7.0", 6, -7.0},  {"11.5,9", 6, 11.5},  {"5", 1, 0.5},         {"", 0, 0.0},
+      {"4.5-", 4, 4.5},     {"12.5", 2, 1.2},
+  };
+  for (const RealCase& c : cases) {
+    const auto line = line_with(c.text, 7);
+    const RealField field = read_value_field({line.get() + 7, c.width}, 6);
+    EXPECT_TRUE(field.valid) << "'" << c.text << "'";
+    EXPECT_EQ(bits(field.value), bits(c.value)) << "'" << c.text << "' gave " << field.value;
+  }
+  for (std::string_view text : {"0-1.5", "--4.5", "=4.5", "+-4.5", "1.2.3", "\xFF" "1.5"}) {
+    const auto line = line_with(text, 7);
+    const FieldWindow window = {line.get() + 7, static_cast<std::int32_t>(text.size())};
+    EXPECT_FALSE(read_value_field(window, 6).valid) << "'" << text << "'";
+  }
+  // Another width: the general reader's field.
+  const auto line = line_with("  12.3", 7);
+  EXPECT_EQ(bits(read_value_field({line.get() + 7, 6}, 4).value), bits(1.2));
 }
 
 double reference(const std::string& clean) { return std::strtod(clean.c_str(), nullptr); }
