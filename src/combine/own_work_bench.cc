@@ -10,6 +10,7 @@
 
 #include "combine/hour.h"
 #include "files/connection.h"
+#include "files/run_end.h"
 #include "test_host.h"
 
 namespace corvane {
@@ -52,6 +53,9 @@ class SinkHost : public TestHost {
 };
 
 void BM_ProcessHourInMemory(benchmark::State& state) {
+  // As in the program: the guards rely on the host's process-wide barrier
+  // where it has one, instead of a fence each.
+  prepare_for_second_thread();
   SinkHost sink;
   ScopedHost in_place(&sink);
   const std::string primary = hour_file("NAV   24 07:00 day 100", primary_line);

@@ -122,7 +122,10 @@ void scan_commas(const char* line, CommaTable& table);
 int stored_commas(const char* line);
 
 // The window of comma-separated field k+1 (1 <= k <= 10): from column E(k)+1,
-// width E(k+1)-E(k)-1 clamped to 0.
+// width E(k+1)-E(k)-1 clamped to 0. One that is not empty starts at column
+// kFirstCommaColumn + 1 or later: entries fill from entry 1, so E(k) is still 0
+// only while E(k+1) is too. read_value_field relies on the 5 bytes before it.
+static_assert(kFirstCommaColumn >= 5);  // the window starts at line + E(k)
 FieldWindow comma_field_window(const char* line, const CommaTable& table, int k);
 
 // The scan of a primary line with these commas, then the windows of fields 8
