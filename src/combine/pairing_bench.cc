@@ -73,7 +73,8 @@ void BM_ReadRecordPairFields(benchmark::State& state) {
 }
 
 // The same as the pair loop takes a pair apart: both times in one step, the
-// comma bits as the line read gives them, fields 8 and 9 and field 2 from them.
+// comma bits as the line read gives them, fields 8 and 9 and field 2 from
+// them, read as the loop reads them.
 void BM_ReadRecordPairFieldsFromMarks(benchmark::State& state) {
   std::vector<std::array<char, kRecordLength>> primary, secondary;
   std::vector<LineCommas> primary_commas, secondary_commas;
@@ -97,9 +98,9 @@ void BM_ReadRecordPairFieldsFromMarks(benchmark::State& state) {
     benchmark::DoNotOptimize(stamp_in_hour(start, header.minute + pt.minute_offset, pt.milliseconds));
     benchmark::DoNotOptimize(stamp_in_hour(start, header.minute + st.minute_offset, st.milliseconds));
     const PrimaryWindows fields = scan_primary_line(p, primary_commas[k], commas);
-    benchmark::DoNotOptimize(read_real_field(fields.field8));
-    benchmark::DoNotOptimize(read_real_field(fields.field9));
-    benchmark::DoNotOptimize(read_real_field(scan_secondary_line(s, secondary_commas[k], commas)));
+    benchmark::DoNotOptimize(read_value_field(fields.field8, kValueFieldWidth));
+    benchmark::DoNotOptimize(read_value_field(fields.field9, kValueFieldWidth));
+    benchmark::DoNotOptimize(read_value_field(scan_secondary_line(s, secondary_commas[k], commas), kValueFieldWidth));
   }
 }
 
