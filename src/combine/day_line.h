@@ -81,8 +81,8 @@ inline bool units_one_by_one(DayUnits& u, double primary_time, double secondary_
   const fixed::UnitsPair times = fixed::units_pair<6>(_mm_set_pd(secondary_time, primary_time));
   const fixed::UnitsPair values = fixed::units_pair<1>(_mm_set_pd(primary_field9, secondary_field2));
   const fixed::UnitsPair last = fixed::units_pair<1>(_mm_set1_pd(primary_field8));
-  const __m128d off_half = _mm_and_pd(_mm_and_pd(times.off_half, values.off_half), last.off_half);
-  if (_mm_movemask_pd(off_half) != 3) return false;
+  if (_mm_movemask_pd(fixed::off_half(times.rest_squared, values.rest_squared, last.rest_squared)) != 3)
+    return false;
   const __m128i four = _mm_unpacklo_epi64(times.units, values.units);  // columns 0 to 3, the first lowest
   const __m128i low = _mm_set_epi32(-kBelow<6, 1>, -kBelow<6, 1>, -kBelow<10, 6>, -kBelow<10, 6>);
   const __m128i high = _mm_set_epi32(kAbove<6, 1>, kAbove<6, 1>, kAbove<10, 6>, kAbove<10, 6>);

@@ -110,11 +110,14 @@ template <int kDecimals>
 
 #if defined(__SSE2__)
 // signed_units for two values at once: lane k of `units` (k = 0, 1) is x's
-// lane k rounded as nearest_int rounds, and `off_half` is all ones in each
-// lane whose product is not a half; a half only signed_units settles.
+// lane k rounded as nearest_int rounds. A product on a half is settled only
+// by signed_units; `rest_squared` tells which lanes may be one: the rest
+// after rounding lies within 1/2, so its square is at most 1/4, and is 1/4
+// for a half (and for a rest a few ulps short of one, which costs only the
+// way round).
 struct UnitsPair {
   __m128i units;  // lanes 2 and 3 zero
-  __m128d off_half;
+  __m128d rest_squared;
 };
 
 // Both lanes of a constant in one load.
@@ -126,8 +129,7 @@ struct alignas(16) DoublePair {
 template <int kDecimals>
 inline constexpr DoublePair kScalePair = {{static_cast<double>(kPowersOfTen[kDecimals]),
                                            static_cast<double>(kPowersOfTen[kDecimals])}};
-inline constexpr DoublePair kSignPair = {{-0.0, -0.0}};
-inline constexpr DoublePair kHalfPair = {{0.5, 0.5}};
+inline constexpr DoublePair kQuarterPair = {{0.25, 0.25}};
 
 template <int kDecimals>
 [[gnu::always_inline]] inline UnitsPair units_pair(__m128d x) {
@@ -135,8 +137,14 @@ template <int kDecimals>
   const __m128d y = _mm_mul_pd(x, kScalePair<kDecimals>.load());
   const __m128i units = _mm_cvtpd_epi32(y);
   const __m128d rest = _mm_sub_pd(y, _mm_cvtepi32_pd(units));  // exact while |y| < 2^30
-  const __m128d magnitude = _mm_andnot_pd(kSignPair.load(), rest);
-  return {units, _mm_cmpneq_pd(magnitude, kHalfPair.load())};
+  return {units, _mm_mul_pd(rest, rest)};
+}
+
+// All ones in each lane where every rest squared is below 1/4. A lane whose
+// product is not a number or beyond the int32 range may show either: its
+// units, INT32_MIN, fail any range test.
+[[gnu::always_inline]] inline __m128d off_half(__m128d a, __m128d b, __m128d c) {
+  return _mm_cmplt_pd(_mm_max_pd(_mm_max_pd(a, b), c), kQuarterPair.load());
 }
 #endif
 
