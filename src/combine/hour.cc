@@ -125,8 +125,10 @@ bool stale(int stored, int k) { return stored < k + 1; }
     // the halves just stored, which waits for them.
     const FieldWindow& field8 = primary_fields.field8;
     const FieldWindow& field9 = primary_fields.field9;
-    const RealField primary_field8 = read_value_field(field8, kValueFieldWidth);
-    const RealField primary_field9 = read_value_field(field9, kValueFieldWidth);
+    static_assert(kValueFieldWidth == 6);
+    const RealFieldPair primary_values = read_value_fields(field8, field9);
+    const RealField primary_field8 = primary_values.first;
+    const RealField primary_field9 = primary_values.second;
     const FieldWindow field2 = scan_secondary_line(secondary_line, secondary_commas, commas);
     const RealField secondary_field2 = read_value_field(field2, kValueFieldWidth);
     // A number that cannot be read ends the hour, and the run, before the pair's line.
