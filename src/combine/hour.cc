@@ -53,8 +53,7 @@ HourResult refused(int pairs, int connection, std::int32_t number, const char* l
 // Which field of pair `pair` (from 0) was refused: the first in the order
 // they are read, the two record times first, then the three values.
 [[gnu::noinline, gnu::cold]] HourResult refused_in_pair(const PairingState& state, int pair, FieldWindow field8,
-                                                        bool valid8, FieldWindow field9, bool valid9,
-                                                        FieldWindow field2) {
+                                                        bool valid8, FieldWindow field9, bool valid9) {
   const std::int32_t line = pair + 2;
   const FieldWindow primary_time = refused_record_time_field(state.primary_line);
   if (primary_time.start != nullptr)
@@ -64,6 +63,8 @@ HourResult refused(int pairs, int connection, std::int32_t number, const char* l
     return refused(pair, kSecondaryConnection, line, state.secondary_line, secondary_time, secondary_time.length);
   if (!valid8) return refused(pair, kPrimaryConnection, line, state.primary_line, field8, kValueFieldWidth);
   if (!valid9) return refused(pair, kPrimaryConnection, line, state.primary_line, field9, kValueFieldWidth);
+  // The table is as the secondary line's scan left it: its window again.
+  const FieldWindow field2 = comma_field_window(state.secondary_line, state.commas, 1);
   return refused(pair, kSecondaryConnection, line, state.secondary_line, field2, kValueFieldWidth);
 }
 
@@ -125,14 +126,16 @@ bool stale(int stored, int k) { return stored < k + 1; }
     // the halves just stored, which waits for them.
     const FieldWindow& field8 = primary_fields.field8;
     const FieldWindow& field9 = primary_fields.field9;
-    const RealField primary_field8 = read_value_field(field8, kValueFieldWidth);
-    const RealField primary_field9 = read_value_field(field9, kValueFieldWidth);
+    static_assert(kValueFieldWidth == 6);
+    const RealFieldPair primary_values = read_value_fields(field8, field9);
+    const RealField primary_field8 = primary_values.first;
+    const RealField primary_field9 = primary_values.second;
     const FieldWindow field2 = scan_secondary_line(secondary_line, secondary_commas, commas);
     const RealField secondary_field2 = read_value_field(field2, kValueFieldWidth);
     // A number that cannot be read ends the hour, and the run, before the pair's line.
     if (!(primary_time.valid & secondary_time.valid & primary_field8.valid & primary_field9.valid &
           secondary_field2.valid)) [[unlikely]]
-      return refused_in_pair(state, pair, field8, primary_field8.valid, field9, primary_field9.valid, field2);
+      return refused_in_pair(state, pair, field8, primary_field8.valid, field9, primary_field9.valid);
     if (observer != nullptr) [[unlikely]] {
       tell_pair(*observer, state, pair + 1, primary_stamp, secondary_stamp, secondary_field2.value,
                 primary_field9.value, primary_field8.value);

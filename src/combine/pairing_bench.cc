@@ -98,8 +98,7 @@ void BM_ReadRecordPairFieldsFromMarks(benchmark::State& state) {
     benchmark::DoNotOptimize(stamp_in_hour(start, header.minute + pt.minute_offset, pt.milliseconds));
     benchmark::DoNotOptimize(stamp_in_hour(start, header.minute + st.minute_offset, st.milliseconds));
     const PrimaryWindows fields = scan_primary_line(p, primary_commas[k], commas);
-    benchmark::DoNotOptimize(read_value_field(fields.field8, kValueFieldWidth));
-    benchmark::DoNotOptimize(read_value_field(fields.field9, kValueFieldWidth));
+    benchmark::DoNotOptimize(read_value_fields(fields.field8, fields.field9));
     benchmark::DoNotOptimize(read_value_field(scan_secondary_line(s, secondary_commas[k], commas), kValueFieldWidth));
   }
 }

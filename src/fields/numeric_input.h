@@ -75,6 +75,15 @@ RealField read_real_field(FieldWindow window, int width = 6, int decimals = 1);
 // that is not empty starts at column 8 or later.
 inline RealField read_value_field(FieldWindow window, int width);
 
+// read_value_field(window, 6) of two windows, bit for bit, with the usual pair
+// (both fields of the short shape without blanks or a sign) in one step.
+// Precondition: as read_value_field's, for both windows.
+struct RealFieldPair {
+  RealField first;
+  RealField second;
+};
+inline RealFieldPair read_value_fields(FieldWindow first, FieldWindow second);
+
 namespace numeric_detail {
 
 // Every field the short path leaves, out of the pair loop's way.
@@ -103,6 +112,18 @@ inline double value_field_value_sse2(std::uint64_t digits) {
   sums = _mm_add_epi32(sums, _mm_shuffle_epi32(sums, 0x4E));
   sums = _mm_add_epi32(sums, _mm_shuffle_epi32(sums, 0xB1));
   return _mm_cvtsd_f64(_mm_cvtepi32_pd(sums)) / 2570.0;
+}
+
+// value_field_value_sse2 of the two words of `words`, low word first: the
+// same sums over the same divisor, two at a time.
+inline __m128d value_field_values_sse2(__m128i words) {
+  alignas(16) static constexpr std::int16_t kWeights[8] = {0, 0, 10000, 1000, 100, 10, 0, 1};
+  const __m128i weights = _mm_load_si128(reinterpret_cast<const __m128i*>(kWeights));
+  const __m128i first = _mm_madd_epi16(_mm_unpacklo_epi8(words, words), weights);
+  const __m128i second = _mm_madd_epi16(_mm_unpackhi_epi8(words, words), weights);
+  __m128i sums = _mm_add_epi32(_mm_unpacklo_epi64(first, second), _mm_unpackhi_epi64(first, second));
+  sums = _mm_add_epi32(sums, _mm_shuffle_epi32(sums, 0xB1));  // the first's sum in lane 0, the second's in lane 2
+  return _mm_div_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(sums, 0x08)), _mm_set1_pd(2570.0));
 }
 #endif
 
@@ -177,6 +198,25 @@ inline RealField read_value_field(FieldWindow window, int width) {
     }
   }
   return numeric_detail::read_other_value_field(window, width);
+}
+
+inline RealFieldPair read_value_fields(FieldWindow first, FieldWindow second) {
+#if defined(__SSE2__) && defined(__x86_64__)
+  const std::uint32_t length1 = static_cast<std::uint32_t>(first.length);
+  const std::uint32_t length2 = static_cast<std::uint32_t>(second.length);
+  const std::uint32_t n1 = length1 < 6 ? length1 : 6;
+  const std::uint32_t n2 = length2 < 6 ? length2 : 6;
+  if ((n1 >= 3) & (n2 >= 3)) {
+    const std::uint64_t x1 = numeric_detail::value_field_word(first, n1);
+    const std::uint64_t x2 = numeric_detail::value_field_word(second, n2);
+    if ((numeric_detail::value_field_others(x1) | numeric_detail::value_field_others(x2)) == 0) {
+      const __m128d values = numeric_detail::value_field_values_sse2(
+          _mm_set_epi64x(static_cast<long long>(x2), static_cast<long long>(x1)));
+      return {{_mm_cvtsd_f64(values), true}, {_mm_cvtsd_f64(_mm_unpackhi_pd(values, values)), true}};
+    }
+  }
+#endif
+  return {read_value_field(first, 6), read_value_field(second, 6)};
 }
 
 }  // namespace corvane

@@ -32,6 +32,20 @@ void BM_ReadValueField(benchmark::State& state, std::string_view text) {
   }
 }
 
+// The primary line's two value fields at once, as the pair loop reads them.
+void BM_ReadValueFields(benchmark::State& state, std::string_view first, std::string_view second) {
+  std::array<char, 90> line;
+  line.fill('7');
+  std::copy(first.begin(), first.end(), line.begin() + 20);
+  std::copy(second.begin(), second.end(), line.begin() + 40);
+  FieldWindow windows[2] = {{line.data() + 20, static_cast<std::int32_t>(first.size())},
+                            {line.data() + 40, static_cast<std::int32_t>(second.size())}};
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(windows);
+    benchmark::DoNotOptimize(read_value_fields(windows[0], windows[1]));
+  }
+}
+
 void BM_ReadIntegerField(benchmark::State& state, std::string_view text, int width) {
   FieldWindow window = window_of(text);
   for (auto _ : state) {
@@ -51,6 +65,9 @@ BENCHMARK_CAPTURE(BM_ReadValueField, blanks_12_5, std::string_view("  12.5"));
 BENCHMARK_CAPTURE(BM_ReadValueField, minus_3_2, std::string_view("-3.2"));
 BENCHMARK_CAPTURE(BM_ReadValueField, minus_4_5, std::string_view(" -4.5"));
 BENCHMARK_CAPTURE(BM_ReadValueField, implied_12345, std::string_view("12345"));
+BENCHMARK_CAPTURE(BM_ReadValueFields, course_271_0_and_1_7, std::string_view("271.0"), std::string_view("1.7"));
+BENCHMARK_CAPTURE(BM_ReadValueFields, blanks_12_5_and_minus_3_2, std::string_view("  12.5"),
+                  std::string_view("-3.2"));
 BENCHMARK_CAPTURE(BM_ReadIntegerField, width5_12345, std::string_view("12345"), 5);
 BENCHMARK_CAPTURE(BM_ReadIntegerField, width2_07, std::string_view("07"), 2);
 

@@ -241,6 +241,42 @@ TEST(NumericInputTest, ValueFieldsReadAsTheGeneralReader) {
   EXPECT_GT(fast_shaped, 10000);
 }
 
+// Two fields read at once give what each gives alone, whichever of the two
+// leaves the short path: every field of up to five characters over the
+// characters the reader tells apart, beside usual and unusual partners.
+TEST(NumericInputTest, ValueFieldPairsReadAsEachAlone) {
+  constexpr std::string_view kCharacters = " -.,059=+";
+  constexpr std::string_view kPartners[] = {"359.9", "  12.3", "-4.5", "1 2.3", "12.5,", "", "=4.5", "9999.9"};
+  std::string field;
+  for (int length = 0; length <= 5; ++length) {
+    int count = 1;
+    for (int k = 0; k < length; ++k) count *= static_cast<int>(kCharacters.size());
+    for (int code = 0; code < count; ++code) {
+      field.clear();
+      for (int k = 0, rest = code; k < length; ++k, rest /= static_cast<int>(kCharacters.size()))
+        field += kCharacters[static_cast<std::size_t>(rest) % kCharacters.size()];
+      const auto line = line_with(field, 7);
+      const FieldWindow window = {line.get() + 7, length};
+      const RealField alone = read_value_field(window, 6);
+      for (std::string_view partner : kPartners) {
+        const auto partner_line = line_with(partner, kLine - partner.size());
+        const FieldWindow other = {partner_line.get() + kLine - partner.size(),
+                                   static_cast<std::int32_t>(partner.size())};
+        const RealField other_alone = read_value_field(other, 6);
+        for (bool first : {true, false}) {
+          const RealFieldPair got = first ? read_value_fields(window, other) : read_value_fields(other, window);
+          const RealField mine = first ? got.first : got.second;
+          const RealField theirs = first ? got.second : got.first;
+          ASSERT_EQ(mine.valid, alone.valid) << "'" << field << "' beside '" << partner << "'";
+          ASSERT_EQ(bits(mine.value), bits(alone.value)) << "'" << field << "' beside '" << partner << "'";
+          ASSERT_EQ(theirs.valid, other_alone.valid) << "'" << partner << "' beside '" << field << "'";
+          ASSERT_EQ(bits(theirs.value), bits(other_alone.value)) << "'" << partner << "' beside '" << field << "'";
+        }
+      }
+    }
+  }
+}
+
 // Both ways of making a value from its digits, on every value the short path
 // takes: digits before the point in bytes 2-5, the last one in byte 7.
 TEST(NumericInputTest, ValueFieldDigitsMakeTheirTenth) {
@@ -253,6 +289,14 @@ TEST(NumericInputTest, ValueFieldDigitsMakeTheirTenth) {
       ASSERT_EQ(bits(numeric_detail::value_field_value_plain(digits)), bits(expected)) << whole << "." << last;
 #if defined(__SSE2__) && defined(__x86_64__)
       ASSERT_EQ(bits(numeric_detail::value_field_value_sse2(digits)), bits(expected)) << whole << "." << last;
+      // Two at a time, each word in either lane.
+      const std::uint64_t other = digits ^ 0x0900'0909'0909'0000ULL;  // 9 - each digit
+      const double other_value = numeric_detail::value_field_value_plain(other);
+      double both[2];
+      _mm_storeu_pd(both, numeric_detail::value_field_values_sse2(
+                              _mm_set_epi64x(static_cast<long long>(other), static_cast<long long>(digits))));
+      ASSERT_EQ(bits(both[0]), bits(expected)) << whole << "." << last;
+      ASSERT_EQ(bits(both[1]), bits(other_value)) << whole << "." << last;
 #endif
     }
   }

@@ -256,7 +256,11 @@ namespace {
     }
     slot->in_use.unlock();
   }
-  return read_marked_line_generally(slot, number, field, length, mark, marks, recovery);
+  // Its own marks: the pass's then stay in registers once inlined.
+  ByteMarks general = {0, 0};
+  const ReadResult result = read_marked_line_generally(slot, number, field, length, mark, &general, recovery);
+  *marks = general;
+  return result;
 }
 #pragma GCC diagnostic pop
 

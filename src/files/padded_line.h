@@ -104,8 +104,10 @@ inline __m128i line_or_blanks(__m128i bytes, std::size_t at, __m128i count) {
                                           : 64 + static_cast<std::size_t>(std::countr_zero(feeds.high));
   b.pending_start += feed + 1;
   b.pending_count -= feed + 1;
+  // One CR before the line feed dropped, without a branch: an empty line
+  // looks at its own line feed instead.
   std::size_t count = feed;
-  if (count > 0 && from[count - 1] == '\r') --count;
+  count -= static_cast<std::size_t>(from[count - (count != 0)] == '\r');
   if (count == 1 && from[0] == '\x1a') {
     *outcome = LineOutcome::end_of_file;
     return true;
