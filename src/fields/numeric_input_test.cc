@@ -208,6 +208,25 @@ std::unique_ptr<char[]> line_with(std::string_view field, std::size_t at) {
   return line;
 }
 
+// Calls `check` with every field of up to `longest` characters made of
+// `characters`.
+template <class Check>
+void for_each_field(std::string_view characters, int longest, Check check) {
+  const int base = static_cast<int>(characters.size());
+  std::string field;
+  for (int length = 0; length <= longest; ++length) {
+    int count = 1;
+    for (int k = 0; k < length; ++k) count *= base;
+    for (int code = 0; code < count; ++code) {
+      field.clear();
+      for (int k = 0, rest = code; k < length; ++k, rest /= base)
+        field += characters[static_cast<std::size_t>(rest % base)];
+      check(field, length);
+      if (::testing::Test::HasFatalFailure()) return;
+    }
+  }
+}
+
 // The inline reader of the record lines' value fields gives what the general
 // reader gives, value bits and validity, for every field of up to six
 // characters over the characters it tells apart (and a few it must not take
@@ -216,28 +235,20 @@ std::unique_ptr<char[]> line_with(std::string_view field, std::size_t at) {
 TEST(NumericInputTest, ValueFieldsReadAsTheGeneralReader) {
   constexpr std::string_view kCharacters = " -.,059=+\xFF";
   int fast_shaped = 0;
-  std::string field;
-  for (int length = 0; length <= 6; ++length) {
-    int count = 1;
-    for (int k = 0; k < length; ++k) count *= static_cast<int>(kCharacters.size());
-    for (int code = 0; code < count; ++code) {
-      field.clear();
-      for (int k = 0, rest = code; k < length; ++k, rest /= static_cast<int>(kCharacters.size()))
-        field += kCharacters[static_cast<std::size_t>(rest) % kCharacters.size()];
-      const int extra = length == 6 ? 3 : 0;  // a window past the width
-      for (std::size_t at : {std::size_t{7}, kLine - 1 - static_cast<std::size_t>(length + extra)}) {
-        const auto line = line_with(field, at);
-        for (int window_length : {length, length + extra}) {
-          const FieldWindow window = {line.get() + at, window_length};
-          const RealField expected = read_real_field(window, 6, 1);
-          const RealField got = read_value_field(window, 6);
-          ASSERT_EQ(got.valid, expected.valid) << "'" << field << "' in " << window_length;
-          ASSERT_EQ(bits(got.value), bits(expected.value)) << "'" << field << "' in " << window_length;
-        }
+  for_each_field(kCharacters, 6, [&](const std::string& field, int length) {
+    const int extra = length == 6 ? 3 : 0;  // a window past the width
+    for (std::size_t at : {std::size_t{7}, kLine - 1 - static_cast<std::size_t>(length + extra)}) {
+      const auto line = line_with(field, at);
+      for (int window_length : {length, length + extra}) {
+        const FieldWindow window = {line.get() + at, window_length};
+        const RealField expected = read_real_field(window, 6, 1);
+        const RealField got = read_value_field(window, 6);
+        ASSERT_EQ(got.valid, expected.valid) << "'" << field << "' in " << window_length;
+        ASSERT_EQ(bits(got.value), bits(expected.value)) << "'" << field << "' in " << window_length;
       }
-      fast_shaped += length >= 3 && field[static_cast<std::size_t>(length - 2)] == '.';
     }
-  }
+    fast_shaped += length >= 3 && field[static_cast<std::size_t>(length - 2)] == '.';
+  });
   EXPECT_GT(fast_shaped, 10000);
 }
 
@@ -247,34 +258,26 @@ TEST(NumericInputTest, ValueFieldsReadAsTheGeneralReader) {
 TEST(NumericInputTest, ValueFieldPairsReadAsEachAlone) {
   constexpr std::string_view kCharacters = " -.,059=+";
   constexpr std::string_view kPartners[] = {"359.9", "  12.3", "-4.5", "1 2.3", "12.5,", "", "=4.5", "9999.9"};
-  std::string field;
-  for (int length = 0; length <= 5; ++length) {
-    int count = 1;
-    for (int k = 0; k < length; ++k) count *= static_cast<int>(kCharacters.size());
-    for (int code = 0; code < count; ++code) {
-      field.clear();
-      for (int k = 0, rest = code; k < length; ++k, rest /= static_cast<int>(kCharacters.size()))
-        field += kCharacters[static_cast<std::size_t>(rest) % kCharacters.size()];
-      const auto line = line_with(field, 7);
-      const FieldWindow window = {line.get() + 7, length};
-      const RealField alone = read_value_field(window, 6);
-      for (std::string_view partner : kPartners) {
-        const auto partner_line = line_with(partner, kLine - partner.size());
-        const FieldWindow other = {partner_line.get() + kLine - partner.size(),
-                                   static_cast<std::int32_t>(partner.size())};
-        const RealField other_alone = read_value_field(other, 6);
-        for (bool first : {true, false}) {
-          const RealFieldPair got = first ? read_value_fields(window, other) : read_value_fields(other, window);
-          const RealField mine = first ? got.first : got.second;
-          const RealField theirs = first ? got.second : got.first;
-          ASSERT_EQ(mine.valid, alone.valid) << "'" << field << "' beside '" << partner << "'";
-          ASSERT_EQ(bits(mine.value), bits(alone.value)) << "'" << field << "' beside '" << partner << "'";
-          ASSERT_EQ(theirs.valid, other_alone.valid) << "'" << partner << "' beside '" << field << "'";
-          ASSERT_EQ(bits(theirs.value), bits(other_alone.value)) << "'" << partner << "' beside '" << field << "'";
-        }
+  for_each_field(kCharacters, 5, [&](const std::string& field, int length) {
+    const auto line = line_with(field, 7);
+    const FieldWindow window = {line.get() + 7, length};
+    const RealField alone = read_value_field(window, 6);
+    for (std::string_view partner : kPartners) {
+      const auto partner_line = line_with(partner, kLine - partner.size());
+      const FieldWindow other = {partner_line.get() + kLine - partner.size(),
+                                 static_cast<std::int32_t>(partner.size())};
+      const RealField other_alone = read_value_field(other, 6);
+      for (bool first : {true, false}) {
+        const RealFieldPair got = first ? read_value_fields(window, other) : read_value_fields(other, window);
+        const RealField mine = first ? got.first : got.second;
+        const RealField theirs = first ? got.second : got.first;
+        ASSERT_EQ(mine.valid, alone.valid) << "'" << field << "' beside '" << partner << "'";
+        ASSERT_EQ(bits(mine.value), bits(alone.value)) << "'" << field << "' beside '" << partner << "'";
+        ASSERT_EQ(theirs.valid, other_alone.valid) << "'" << partner << "' beside '" << field << "'";
+        ASSERT_EQ(bits(theirs.value), bits(other_alone.value)) << "'" << partner << "' beside '" << field << "'";
       }
     }
-  }
+  });
 }
 
 // Both ways of making a value from its digits, on every value the short path

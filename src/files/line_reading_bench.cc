@@ -48,6 +48,14 @@ class HourlyFile {
   std::string path_;
 };
 
+// Opens connection 1 on `file` again, outside the timing, once it has run out.
+void start_over(benchmark::State& state, const HourlyFile& file) {
+  state.PauseTiming();
+  close_connection(1);
+  open_connection(1, file.path(), OpenStatus::old, Recovery::none);
+  state.ResumeTiming();
+}
+
 // One data line into a 90-byte field: block reads of the file, the line found
 // and copied. The file is opened again (outside the timing) when it runs out.
 void BM_ReadTextLine(benchmark::State& state) {
@@ -56,10 +64,7 @@ void BM_ReadTextLine(benchmark::State& state) {
   open_connection(1, file.path(), OpenStatus::old, Recovery::none);
   for (auto _ : state) {
     if (read_text_line(1, field, sizeof field, Recovery::returned) != ReadResult::line) {
-      state.PauseTiming();
-      close_connection(1);
-      open_connection(1, file.path(), OpenStatus::old, Recovery::none);
-      state.ResumeTiming();
+      start_over(state, file);
       continue;
     }
     benchmark::DoNotOptimize(field);
@@ -77,10 +82,7 @@ void BM_ReadMarkedLine(benchmark::State& state) {
   Connection* const slot = connection_slot(1);
   for (auto _ : state) {
     if (read_marked_line(slot, 1, field, 90, ',', &marks, Recovery::returned) != ReadResult::line) {
-      state.PauseTiming();
-      close_connection(1);
-      open_connection(1, file.path(), OpenStatus::old, Recovery::none);
-      state.ResumeTiming();
+      start_over(state, file);
       continue;
     }
     benchmark::DoNotOptimize(field);
