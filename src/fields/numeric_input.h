@@ -100,18 +100,22 @@ inline double value_field_value_plain(std::uint64_t digits) {
 }
 
 #if defined(__SSE2__) && defined(__x86_64__)
-// value_field_value below, in fewer instructions.
-inline double value_field_value_sse2(std::uint64_t digits) {
+// value_field_value below, in fewer instructions, of the low word of `bytes`
+// (the high one does not count).
+inline double value_field_value_sse2(__m128i bytes) {
   // Each byte twice, as a 16-bit lane: 257 times the digit. The weighted sum
   // is then 257 times the whole number (at most 25,699,743, exact), and over
   // 2570 it gives the same quotient.
   alignas(16) static constexpr std::int16_t kWeights[8] = {0, 0, 10000, 1000, 100, 10, 0, 1};
-  const __m128i bytes = _mm_cvtsi64_si128(static_cast<long long>(digits));
   const __m128i weights = _mm_load_si128(reinterpret_cast<const __m128i*>(kWeights));
   __m128i sums = _mm_madd_epi16(_mm_unpacklo_epi8(bytes, bytes), weights);
   sums = _mm_add_epi32(sums, _mm_shuffle_epi32(sums, 0x4E));
   sums = _mm_add_epi32(sums, _mm_shuffle_epi32(sums, 0xB1));
   return _mm_cvtsd_f64(_mm_cvtepi32_pd(sums)) / 2570.0;
+}
+
+inline double value_field_value_sse2(std::uint64_t digits) {
+  return value_field_value_sse2(_mm_cvtsi64_si128(static_cast<long long>(digits)));
 }
 
 // value_field_value_sse2 of the two words of `words`, low word first: the

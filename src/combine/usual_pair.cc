@@ -1,0 +1,128 @@
+#include "combine/usual_pair.h"
+
+#include <bit>
+#include <cstddef>
+
+#include "fields/numeric_input.h"
+
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
+namespace corvane {
+
+#if defined(__SSE2__) && defined(__x86_64__)
+namespace {
+
+// 8 bytes from `at` in the low half, the high half 0.
+__m128i low_word(const void* at) { return _mm_loadl_epi64(static_cast<const __m128i*>(at)); }
+
+// `low` with 8 bytes from `at` in its high half.
+__m128i with_high_word(__m128i low, const void* at) {
+  return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(low), static_cast<const double*>(at)));
+}
+
+// 0xFF in each byte of `bytes` no greater than the same byte of `limits`.
+__m128i within(__m128i bytes, __m128i limits) { return _mm_cmpeq_epi8(_mm_min_epu8(bytes, limits), bytes); }
+
+// The value field of `n` = 3 + `extra` characters (extra 0 to 3) that ends
+// before the comma at byte `comma` of its line (8 or later), as
+// value_field_word makes it, in the low word.
+__m128i value_word(const char* line, int comma, unsigned extra) {
+  return _mm_and_si128(_mm_xor_si128(low_word(line + comma - 8), _mm_set1_epi64x(0x302E'3030'3030'3030)),
+                       low_word(numeric_detail::kFieldBytes + 3 + extra));
+}
+
+// The same for two fields of one line, the first in the low word.
+__m128i value_words(const char* line, int comma1, unsigned extra1, int comma2, unsigned extra2) {
+  const __m128i bytes = with_high_word(low_word(line + comma1 - 8), line + comma2 - 8);
+  const __m128i kept =
+      with_high_word(low_word(numeric_detail::kFieldBytes + 3 + extra1), numeric_detail::kFieldBytes + 3 + extra2);
+  return _mm_and_si128(_mm_xor_si128(bytes, _mm_set1_epi64x(0x302E'3030'3030'3030)), kept);
+}
+
+// Both stamps from the record times of both lines (bytes 0-6 and 8-14 of
+// `digits`, all 0-9): in each lane the operations of stamp_in_hour, in its order.
+__m128d pair_stamps(__m128i digits, const HourStamps& hour) {
+  static_assert(offsetof(HourStamps, secondary_start) == offsetof(HourStamps, primary_start) + 8);
+  static_assert(offsetof(HourStamps, secondary_minute) == offsetof(HourStamps, primary_minute) + 4);
+  // Per line: the minute offset, then the milliseconds in three parts.
+  const __m128i weights = _mm_setr_epi16(10, 1, 10000, 1000, 100, 10, 1, 0);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i parts1 = _mm_madd_epi16(_mm_unpacklo_epi8(digits, zero), weights);
+  const __m128i parts2 = _mm_madd_epi16(_mm_unpackhi_epi8(digits, zero), weights);
+  const __m128i front = _mm_unpacklo_epi32(parts1, parts2);  // the offsets, then the first parts
+  const __m128i back = _mm_unpackhi_epi32(parts1, parts2);   // the second parts, then the third
+  const __m128i millis = _mm_add_epi32(back, _mm_shuffle_epi32(_mm_add_epi32(back, front), 0xEE));
+  const __m128i minutes = _mm_add_epi32(front, low_word(&hour.primary_minute));
+  const __m128d start = _mm_loadu_pd(&hour.primary_start);
+  return _mm_add_pd(_mm_add_pd(start, _mm_div_pd(_mm_cvtepi32_pd(minutes), _mm_set1_pd(1440.0))),
+                    _mm_div_pd(_mm_cvtepi32_pd(millis), _mm_set1_pd(86400000.0)));
+}
+
+}  // namespace
+#endif
+
+// Inlined into the pair loop when the program is linked with link-time
+// optimisation; without it an ordinary call, which GCC would warn about.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wattributes"
+[[gnu::hot, gnu::always_inline]] bool read_usual_pair(const char* primary, LineCommas primary_commas,
+                                                      const char* secondary, LineCommas secondary_commas,
+                                                      const HourStamps& hour, CommaTable& table,
+                                                      PairFields& fields) {
+#if defined(__SSE2__) && defined(__x86_64__)
+  // Both lines' first eight bytes less '0': the record times, then column 8.
+  const __m128i times = _mm_sub_epi8(_mm_unpacklo_epi64(low_word(primary), low_word(secondary)), _mm_set1_epi8('0'));
+  // The primary's commas from the 7th, and the secondary's from the 2nd.
+  std::uint64_t from7 = primary_commas.low;
+  for (int k = 0; k < 6; ++k) from7 &= from7 - 1;
+  const std::uint64_t from8 = from7 & (from7 - 1);
+  const std::uint64_t from9 = from8 & (from8 - 1);
+  const std::uint64_t from10 = from9 & (from9 - 1);
+  const std::uint64_t from11 = from10 & (from10 - 1);
+  const std::uint64_t from2 = secondary_commas.low & (secondary_commas.low - 1);
+  if ((from11 == 0) | (from2 == 0)) return false;
+  // The bytes of those commas, and each field's length less 3.
+  const int comma7 = std::countr_zero(from7);
+  const int comma8 = std::countr_zero(from8);
+  const int comma9 = std::countr_zero(from9);
+  const int comma1 = std::countr_zero(secondary_commas.low);
+  const int comma2 = std::countr_zero(from2);
+  const auto extra8 = static_cast<unsigned>(comma8 - comma7 - 4);
+  const auto extra9 = static_cast<unsigned>(comma9 - comma8 - 4);
+  const auto extra2 = static_cast<unsigned>(comma2 - comma1 - 4);
+  if ((extra8 | extra9 | extra2) > 3) return false;
+  // Commas that count stand at byte 6 or later, so commas 8, 9 and 2, each
+  // after a field of 3 or more, at byte 10 or later: the words lie in the line.
+  const __m128i values89 = value_words(primary, comma8, extra8, comma9, extra9);
+  const __m128i value2 = value_word(secondary, comma2, extra2);
+  // Columns 1-7 digits (column 8 anything); in the fields digits but for a
+  // point before the last (byte 6 of each word 0).
+  const __m128i time_limits = _mm_setr_epi8(9, 9, 9, 9, 9, 9, 9, -1, 9, 9, 9, 9, 9, 9, 9, -1);
+  const __m128i value_limits = _mm_set1_epi64x(0x0900'0909'0909'0909);
+  const __m128i usual = _mm_and_si128(_mm_and_si128(within(times, time_limits), within(values89, value_limits)),
+                                      within(value2, value_limits));
+  if (_mm_movemask_epi8(usual) != 0xFFFF) return false;
+
+  const __m128d stamps = pair_stamps(times, hour);
+  const __m128d primary_values = numeric_detail::value_field_values_sse2(values89);
+  table.scan_full_then(primary_commas, secondary_commas);
+  fields = {_mm_cvtsd_f64(stamps), _mm_cvtsd_f64(_mm_unpackhi_pd(stamps, stamps)),
+            numeric_detail::value_field_value_sse2(value2), _mm_cvtsd_f64(_mm_unpackhi_pd(primary_values, primary_values)),
+            _mm_cvtsd_f64(primary_values)};
+  return true;
+#else
+  static_cast<void>(primary);
+  static_cast<void>(primary_commas);
+  static_cast<void>(secondary);
+  static_cast<void>(secondary_commas);
+  static_cast<void>(hour);
+  static_cast<void>(table);
+  static_cast<void>(fields);
+  return false;
+#endif
+}
+#pragma GCC diagnostic pop
+
+}  // namespace corvane

@@ -1,0 +1,44 @@
+// The five numbers of a record pair, read in one pass when the pair has the
+// usual shape. Every other pair is read field by field (combine/hour.cc),
+// which stays the reference.
+#ifndef CORVANE_COMBINE_USUAL_PAIR_H_
+#define CORVANE_COMBINE_USUAL_PAIR_H_
+
+#include <cstdint>
+
+#include "combine/stream_record.h"
+
+namespace corvane {
+
+// What the stamps of an hour's records share: each stream's hour_start and
+// header minute.
+struct HourStamps {
+  double primary_start;
+  double secondary_start;
+  std::int32_t primary_minute;
+  std::int32_t secondary_minute;
+};
+
+// A pair's numbers in the order the day line takes them.
+struct PairFields {
+  double primary_stamp;
+  double secondary_stamp;
+  double secondary_field2;
+  double primary_field9;
+  double primary_field8;
+};
+
+// The usual pair: columns 1-7 of both lines digits; at least 11 commas that
+// count in the primary line's first 64 columns and 2 in the secondary's;
+// primary fields 8 and 9 and secondary field 2 each of 3 to 6 characters,
+// one to four digits, a point and a digit. For it: both lines scanned into
+// the table, `fields` as reading field by field gives them (stamp_in_hour of
+// read_record_times, the windows of scan_primary_line and
+// scan_secondary_line read by read_value_field), and true. For any other
+// pair false, with the table as it was.
+bool read_usual_pair(const char* primary, LineCommas primary_commas, const char* secondary,
+                     LineCommas secondary_commas, const HourStamps& hour, CommaTable& table, PairFields& fields);
+
+}  // namespace corvane
+
+#endif  // CORVANE_COMBINE_USUAL_PAIR_H_
