@@ -145,9 +145,12 @@ bool stale(int stored, int k) { return stored < k + 1; }
     PairFields fields;
     if (!read_usual_pair(primary_line, primary_commas, secondary_line, secondary_commas, hour_stamps, commas,
                          fields)) [[unlikely]] {
+      // Into a copy, so that `fields` can stay in registers.
+      PairFields read;
       HourResult refusal;
-      if (!read_pair_fields(state, hour_stamps, primary_commas, secondary_commas, pair, fields, refusal))
+      if (!read_pair_fields(state, hour_stamps, primary_commas, secondary_commas, pair, read, refusal))
         return refusal;
+      fields = read;
     }
     if (observer != nullptr) [[unlikely]] {
       tell_pair(*observer, state, pair + 1, fields.primary_stamp, fields.secondary_stamp, fields.secondary_field2,

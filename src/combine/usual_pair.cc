@@ -22,22 +22,26 @@ __m128i with_high_word(__m128i low, const void* at) {
   return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(low), static_cast<const double*>(at)));
 }
 
+// The index of the lowest bit set in `bits` (not 0).
+std::size_t lowest_bit(std::uint64_t bits) { return static_cast<unsigned>(std::countr_zero(bits)); }
+
 // 0xFF in each byte of `bytes` no greater than the same byte of `limits`.
 __m128i within(__m128i bytes, __m128i limits) { return _mm_cmpeq_epi8(_mm_min_epu8(bytes, limits), bytes); }
 
-// The value field of `n` = 3 + `extra` characters (extra 0 to 3) that ends
-// before the comma at byte `comma` of its line (8 or later), as
-// value_field_word makes it, in the low word.
-__m128i value_word(const char* line, int comma, unsigned extra) {
+// The value field of `n` characters (0 to 6) that ends before the comma at
+// byte `comma` of its line (8 or later), as value_field_word makes it, in the
+// low word.
+__m128i value_word(const char* line, std::size_t comma, std::size_t n) {
   return _mm_and_si128(_mm_xor_si128(low_word(line + comma - 8), _mm_set1_epi64x(0x302E'3030'3030'3030)),
-                       low_word(numeric_detail::kFieldBytes + 3 + extra));
+                       low_word(numeric_detail::kFieldBytes + n));
 }
 
-// The same for two fields of one line, the first in the low word.
-__m128i value_words(const char* line, int comma1, unsigned extra1, int comma2, unsigned extra2) {
-  const __m128i bytes = with_high_word(low_word(line + comma1 - 8), line + comma2 - 8);
-  const __m128i kept =
-      with_high_word(low_word(numeric_detail::kFieldBytes + 3 + extra1), numeric_detail::kFieldBytes + 3 + extra2);
+// The same for two fields, the first in the low word, with their commas at
+// byte 7 or later: each word loaded with its comma, which is then shifted out.
+__m128i value_words(const char* line1, std::size_t comma1, std::size_t n1, const char* line2, std::size_t comma2,
+                    std::size_t n2) {
+  const __m128i bytes = _mm_slli_epi64(with_high_word(low_word(line1 + comma1 - 7), line2 + comma2 - 7), 8);
+  const __m128i kept = with_high_word(low_word(numeric_detail::kFieldBytes + n1), numeric_detail::kFieldBytes + n2);
   return _mm_and_si128(_mm_xor_si128(bytes, _mm_set1_epi64x(0x302E'3030'3030'3030)), kept);
 }
 
@@ -81,36 +85,38 @@ __m128d pair_stamps(__m128i digits, const HourStamps& hour) {
   const std::uint64_t from9 = from8 & (from8 - 1);
   const std::uint64_t from10 = from9 & (from9 - 1);
   const std::uint64_t from11 = from10 & (from10 - 1);
-  const std::uint64_t from2 = secondary_commas.low & (secondary_commas.low - 1);
+  const std::uint64_t from1 = secondary_commas.low;
+  const std::uint64_t from2 = from1 & (from1 - 1);
   if ((from11 == 0) | (from2 == 0)) return false;
-  // The bytes of those commas, and each field's length less 3.
-  const int comma7 = std::countr_zero(from7);
-  const int comma8 = std::countr_zero(from8);
-  const int comma9 = std::countr_zero(from9);
-  const int comma1 = std::countr_zero(secondary_commas.low);
-  const int comma2 = std::countr_zero(from2);
-  const auto extra8 = static_cast<unsigned>(comma8 - comma7 - 4);
-  const auto extra9 = static_cast<unsigned>(comma9 - comma8 - 4);
-  const auto extra2 = static_cast<unsigned>(comma2 - comma1 - 4);
-  if ((extra8 | extra9 | extra2) > 3) return false;
-  // Commas that count stand at byte 6 or later, so commas 8, 9 and 2, each
-  // after a field of 3 or more, at byte 10 or later: the words lie in the line.
-  const __m128i values89 = value_words(primary, comma8, extra8, comma9, extra9);
-  const __m128i value2 = value_word(secondary, comma2, extra2);
+  // The bytes of those commas, and the distance from each field's comma to
+  // the one that ends it: 1 to 7 for fields of 0 to 6 characters.
+  const std::size_t comma7 = lowest_bit(from7);
+  const std::size_t comma8 = lowest_bit(from8);
+  const std::size_t comma9 = lowest_bit(from9);
+  const std::size_t comma1 = lowest_bit(from1);
+  const std::size_t comma2 = lowest_bit(from2);
+  const std::size_t span8 = comma8 - comma7;
+  const std::size_t span9 = comma9 - comma8;
+  const std::size_t span2 = comma2 - comma1;
+  if ((span8 | span9 | span2) > 7) return false;
+  // Field 2 and field 9 side by side, as the day line takes them. Commas
+  // that count stand at byte 6 or later, so comma 2 at 7 or later and comma 8
+  // at 13 or later: the words lie in their lines.
+  const __m128i values29 = value_words(secondary, comma2, span2 - 1, primary, comma9, span9 - 1);
+  const __m128i value8 = value_word(primary, comma8, span8 - 1);
   // Columns 1-7 digits (column 8 anything); in the fields digits but for a
   // point before the last (byte 6 of each word 0).
   const __m128i time_limits = _mm_setr_epi8(9, 9, 9, 9, 9, 9, 9, -1, 9, 9, 9, 9, 9, 9, 9, -1);
   const __m128i value_limits = _mm_set1_epi64x(0x0900'0909'0909'0909);
-  const __m128i usual = _mm_and_si128(_mm_and_si128(within(times, time_limits), within(values89, value_limits)),
-                                      within(value2, value_limits));
+  const __m128i usual = _mm_and_si128(_mm_and_si128(within(times, time_limits), within(values29, value_limits)),
+                                      within(value8, value_limits));
   if (_mm_movemask_epi8(usual) != 0xFFFF) return false;
 
   const __m128d stamps = pair_stamps(times, hour);
-  const __m128d primary_values = numeric_detail::value_field_values_sse2(values89);
+  const __m128d values = numeric_detail::value_field_values_sse2(values29);
   table.scan_full_then(primary_commas, secondary_commas);
-  fields = {_mm_cvtsd_f64(stamps), _mm_cvtsd_f64(_mm_unpackhi_pd(stamps, stamps)),
-            numeric_detail::value_field_value_sse2(value2), _mm_cvtsd_f64(_mm_unpackhi_pd(primary_values, primary_values)),
-            _mm_cvtsd_f64(primary_values)};
+  fields = {_mm_cvtsd_f64(stamps), _mm_cvtsd_f64(_mm_unpackhi_pd(stamps, stamps)), _mm_cvtsd_f64(values),
+            _mm_cvtsd_f64(_mm_unpackhi_pd(values, values)), numeric_detail::value_field_value_sse2(value8)};
   return true;
 #else
   static_cast<void>(primary);

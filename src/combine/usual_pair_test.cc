@@ -88,7 +88,10 @@ TEST(UsualPair, TakesTheUsualPairAsReadingFieldByFieldDoes) {
       {kPrimary, kSecondary, true},
       {"0000000,a,b,c,d,e,f,0.0,9999.9,x,y,", "9999999,0.1,", true},
       {"0000000,a,b,c,d,e,f,12345.6,1.0,x,y,", "0000000,1.0,", false},   // field 8 of 7 characters
-      {"0000000,a,b,c,d,e,f,.5,1.0,x,y,", "0000000,1.0,", false},        // of 2
+      {"0000000,a,b,c,d,e,f,.5,7,x,y,", "0000000,,", true},              // of 2, 1 and 0
+      {"0000000,a,b,c,d,e,f,,1.,x,y,", "0000000,1.0,", false},
+      {"0000000,a,b,c,d,e,f,1,1,x,y,", "0000000,12,", false},
+      {"0000000,a,b,c,d,e,f,1,1,x,y,", "000000,,1.0,", false},         // a comma in column 7
       {"0000000,a,b,c,d,e,f,1.5,1.0,x,y,", "0000000,10.,", false},       // field 2 with the point last
       {"0000000,a,b,c,d,e,f, 1.5,1.0,x,y,", "0000000,1.0,", false},      // a blank
       {"0000000,a,b,c,d,e,f,-1.5,1.0,x,y,", "0000000,1.0,", false},      // a sign
