@@ -88,11 +88,13 @@ HourResult refused_in_pair(const PairingState& state, int pair, FieldWindow fiel
                               primary_values.second.valid);
     return false;
   }
-  fields = {stamp_in_hour(hour.primary_start, hour.primary_minute + times.first.minute_offset,
-                          times.first.milliseconds),
-            stamp_in_hour(hour.secondary_start, hour.secondary_minute + times.second.minute_offset,
-                          times.second.milliseconds),
-            secondary_field2.value, primary_values.second.value, primary_values.first.value};
+  fields.stamps[0] = stamp_in_hour(hour.primary_start, hour.primary_minute + times.first.minute_offset,
+                                   times.first.milliseconds);
+  fields.stamps[1] = stamp_in_hour(hour.secondary_start, hour.secondary_minute + times.second.minute_offset,
+                                   times.second.milliseconds);
+  fields.values[0] = secondary_field2.value;
+  fields.values[1] = primary_values.second.value;
+  fields.primary_field8 = primary_values.first.value;
   return true;
 }
 
@@ -153,11 +155,10 @@ bool stale(int stored, int k) { return stored < k + 1; }
       fields = read;
     }
     if (observer != nullptr) [[unlikely]] {
-      tell_pair(*observer, state, pair + 1, fields.primary_stamp, fields.secondary_stamp, fields.secondary_field2,
-                fields.primary_field9, fields.primary_field8);
+      tell_pair(*observer, state, pair + 1, fields.stamps[0], fields.stamps[1], fields.values[0], fields.values[1],
+                fields.primary_field8);
     } else {
-      write_day_line(fields.primary_stamp, fields.secondary_stamp, fields.secondary_field2, fields.primary_field9,
-                     fields.primary_field8);
+      write_day_line(fields.stamps[0], fields.stamps[1], fields.values[0], fields.values[1], fields.primary_field8);
     }
   }
   return ended(HourEnd::pair_limit, kPairLimit);

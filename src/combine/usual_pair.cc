@@ -115,8 +115,7 @@ __m128d pair_stamps(__m128i digits, const HourStamps& hour) {
   const __m128d stamps = pair_stamps(times, hour);
   const __m128d values = numeric_detail::value_field_values_sse2(values29);
   table.scan_full_then(primary_commas, secondary_commas);
-  fields = {_mm_cvtsd_f64(stamps), _mm_cvtsd_f64(_mm_unpackhi_pd(stamps, stamps)), _mm_cvtsd_f64(values),
-            _mm_cvtsd_f64(_mm_unpackhi_pd(values, values)), numeric_detail::value_field_value_sse2(value8)};
+  fields = {stamps, values, numeric_detail::value_field_value_sse2(value8)};
   return true;
 #else
   static_cast<void>(primary);

@@ -19,12 +19,14 @@ struct HourStamps {
   std::int32_t secondary_minute;
 };
 
+// Two numbers side by side, the first lowest: one vector register where the
+// machine has them, which the day line takes as it is.
+using NumberPair = double __attribute__((vector_size(16)));
+
 // A pair's numbers in the order the day line takes them.
 struct PairFields {
-  double primary_stamp;
-  double secondary_stamp;
-  double secondary_field2;
-  double primary_field9;
+  NumberPair stamps;  // the primary's, the secondary's
+  NumberPair values;  // secondary field 2, primary field 9
   double primary_field8;
 };
 

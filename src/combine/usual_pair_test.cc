@@ -36,12 +36,16 @@ ByFields by_fields(const std::string& primary, const std::string& secondary, con
   const RealFieldPair values = read_value_fields(windows.field8, windows.field9);
   const RealField field2 =
       read_value_field(scan_secondary_line(secondary.data(), find_commas(secondary.data()), table), 6);
-  return {times.first.valid && times.second.valid && values.first.valid && values.second.valid && field2.valid,
-          {stamp_in_hour(hour.primary_start, hour.primary_minute + times.first.minute_offset,
-                         times.first.milliseconds),
-           stamp_in_hour(hour.secondary_start, hour.secondary_minute + times.second.minute_offset,
-                         times.second.milliseconds),
-           field2.value, values.second.value, values.first.value}};
+  ByFields read{times.first.valid && times.second.valid && values.first.valid && values.second.valid && field2.valid,
+                {}};
+  read.fields.stamps[0] = stamp_in_hour(hour.primary_start, hour.primary_minute + times.first.minute_offset,
+                                        times.first.milliseconds);
+  read.fields.stamps[1] = stamp_in_hour(hour.secondary_start, hour.secondary_minute + times.second.minute_offset,
+                                        times.second.milliseconds);
+  read.fields.values[0] = field2.value;
+  read.fields.values[1] = values.second.value;
+  read.fields.primary_field8 = values.first.value;
+  return read;
 }
 
 // read_usual_pair against by_fields from the same table: the same numbers
@@ -62,11 +66,11 @@ bool agrees(const std::string& primary, const std::string& secondary, const Hour
     return false;
   }
   EXPECT_TRUE(expected.valid);
-  EXPECT_EQ(bits(fields.primary_stamp), bits(expected.fields.primary_stamp));
-  EXPECT_EQ(bits(fields.secondary_stamp), bits(expected.fields.secondary_stamp));
+  EXPECT_EQ(bits(fields.stamps[0]), bits(expected.fields.stamps[0]));
+  EXPECT_EQ(bits(fields.stamps[1]), bits(expected.fields.stamps[1]));
+  EXPECT_EQ(bits(fields.values[0]), bits(expected.fields.values[0]));
+  EXPECT_EQ(bits(fields.values[1]), bits(expected.fields.values[1]));
   EXPECT_EQ(bits(fields.primary_field8), bits(expected.fields.primary_field8));
-  EXPECT_EQ(bits(fields.primary_field9), bits(expected.fields.primary_field9));
-  EXPECT_EQ(bits(fields.secondary_field2), bits(expected.fields.secondary_field2));
   EXPECT_EQ(table.entries(), reference.entries());
   return true;
 }
