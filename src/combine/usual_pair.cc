@@ -105,11 +105,12 @@ __m128d pair_stamps(__m128i digits, const HourStamps& hour) {
   const __m128i values29 = value_words(secondary, comma2, span2 - 1, primary, comma9, span9 - 1);
   const __m128i value8 = value_word(primary, comma8, span8 - 1);
   // Columns 1-7 digits (column 8 anything); in the fields digits but for a
-  // point before the last (byte 6 of each word 0).
+  // point before the last (byte 6 of each word 0), the three words checked
+  // as one by their larger bytes.
   const __m128i time_limits = _mm_setr_epi8(9, 9, 9, 9, 9, 9, 9, -1, 9, 9, 9, 9, 9, 9, 9, -1);
   const __m128i value_limits = _mm_set1_epi64x(0x0900'0909'0909'0909);
-  const __m128i usual = _mm_and_si128(_mm_and_si128(within(times, time_limits), within(values29, value_limits)),
-                                      within(value8, value_limits));
+  const __m128i usual =
+      _mm_and_si128(within(times, time_limits), within(_mm_max_epu8(values29, value8), value_limits));
   if (_mm_movemask_epi8(usual) != 0xFFFF) return false;
 
   const __m128d stamps = pair_stamps(times, hour);

@@ -125,9 +125,11 @@ inline __m128d value_field_values_sse2(__m128i words) {
   const __m128i weights = _mm_load_si128(reinterpret_cast<const __m128i*>(kWeights));
   const __m128i first = _mm_madd_epi16(_mm_unpacklo_epi8(words, words), weights);
   const __m128i second = _mm_madd_epi16(_mm_unpackhi_epi8(words, words), weights);
-  __m128i sums = _mm_add_epi32(_mm_unpacklo_epi64(first, second), _mm_unpackhi_epi64(first, second));
-  sums = _mm_add_epi32(sums, _mm_shuffle_epi32(sums, 0xB1));  // the first's sum in lane 0, the second's in lane 2
-  return _mm_div_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(sums, 0x08)), _mm_set1_pd(2570.0));
+  // The four parts of each, lane by lane, then added in two steps: the
+  // first's sum in lane 0, the second's in lane 1.
+  __m128i sums = _mm_add_epi32(_mm_unpacklo_epi32(first, second), _mm_unpackhi_epi32(first, second));
+  sums = _mm_add_epi32(sums, _mm_shuffle_epi32(sums, 0xEE));
+  return _mm_div_pd(_mm_cvtepi32_pd(sums), _mm_set1_pd(2570.0));
 }
 #endif
 
