@@ -146,7 +146,7 @@ bool stale(int stored, int k) { return stored < k + 1; }
       return ended(HourEnd::secondary_end, pair);
     PairFields fields;
     if (!read_usual_pair(primary_line, primary_commas, secondary_line, secondary_commas, hour_stamps, commas,
-                         fields)) [[unlikely]] {
+                         state.primary_prefix, fields)) [[unlikely]] {
       // Into a copy, so that `fields` can stay in registers.
       PairFields read;
       HourResult refusal;

@@ -23,7 +23,7 @@ __m128i with_high_word(__m128i low, const void* at) {
 }
 
 // The index of the lowest bit set in `bits` (not 0).
-std::size_t lowest_bit(std::uint64_t bits) { return static_cast<unsigned>(std::countr_zero(bits)); }
+std::size_t lowest_bit(std::uint64_t bits) { return static_cast<unsigned>(__builtin_ctzll(bits)); }
 
 // 0xFF in each byte of `bytes` no greater than the same byte of `limits`.
 __m128i within(__m128i bytes, __m128i limits) { return _mm_cmpeq_epi8(_mm_min_epu8(bytes, limits), bytes); }
@@ -74,13 +74,19 @@ __m128d pair_stamps(__m128i digits, const HourStamps& hour) {
 [[gnu::hot, gnu::always_inline]] bool read_usual_pair(const char* primary, LineCommas primary_commas,
                                                       const char* secondary, LineCommas secondary_commas,
                                                       const HourStamps& hour, CommaTable& table,
-                                                      PairFields& fields) {
+                                                      CommaPrefix& prefix, PairFields& fields) {
 #if defined(__SSE2__) && defined(__x86_64__)
   // Both lines' first eight bytes less '0': the record times, then column 8.
   const __m128i times = _mm_sub_epi8(_mm_unpacklo_epi64(low_word(primary), low_word(secondary)), _mm_set1_epi8('0'));
   // The primary's commas from the 7th, and the secondary's from the 2nd.
-  std::uint64_t from7 = primary_commas.low;
-  for (int k = 0; k < 6; ++k) from7 &= from7 - 1;
+  std::uint64_t from7 = primary_commas.low ^ prefix.before;
+  if ((primary_commas.low | prefix.after) != prefix.commas_or_after) [[unlikely]] {
+    from7 = primary_commas.low;
+    for (int k = 0; k < 6; ++k) from7 &= from7 - 1;
+    prefix.after = ~(from7 ^ (from7 - 1));
+    prefix.commas_or_after = primary_commas.low | prefix.after;
+    prefix.before = primary_commas.low & ((from7 & (0 - from7)) - 1);
+  }
   const std::uint64_t from8 = from7 & (from7 - 1);
   const std::uint64_t from9 = from8 & (from8 - 1);
   const std::uint64_t from10 = from9 & (from9 - 1);
@@ -125,6 +131,7 @@ __m128d pair_stamps(__m128i digits, const HourStamps& hour) {
   static_cast<void>(secondary_commas);
   static_cast<void>(hour);
   static_cast<void>(table);
+  static_cast<void>(prefix);
   static_cast<void>(fields);
   return false;
 #endif

@@ -30,6 +30,14 @@ struct PairFields {
   double primary_field8;
 };
 
+// Where the primary line read last had its commas up to its 7th: a line with
+// the same ones there has its 7th there too. All zero: as a line without commas.
+struct CommaPrefix {
+  std::uint64_t after = 0;      // the columns after that line's 7th comma
+  std::uint64_t commas_or_after = 0;  // its commas, with `after`
+  std::uint64_t before = 0;     // its first 6 commas
+};
+
 // The usual pair: columns 1-7 of both lines digits; at least 11 commas that
 // count in the primary line's first 64 columns and 2 in the secondary's;
 // primary fields 8 and 9 and secondary field 2 each one to four digits, a
@@ -38,8 +46,10 @@ struct PairFields {
 // field gives them (stamp_in_hour of read_record_times, the windows of
 // scan_primary_line and scan_secondary_line read by read_value_field), and
 // true. For any other pair false, with the table as it was.
+// `prefix` is kept from one call to the next.
 bool read_usual_pair(const char* primary, LineCommas primary_commas, const char* secondary,
-                     LineCommas secondary_commas, const HourStamps& hour, CommaTable& table, PairFields& fields);
+                     LineCommas secondary_commas, const HourStamps& hour, CommaTable& table, CommaPrefix& prefix,
+                     PairFields& fields);
 
 }  // namespace corvane
 

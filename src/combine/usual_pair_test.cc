@@ -51,13 +51,14 @@ ByFields by_fields(const std::string& primary, const std::string& secondary, con
 // read_usual_pair against by_fields from the same table: the same numbers
 // and the same table when it takes the pair, the table untouched when not.
 // Returns whether it took the pair.
-bool agrees(const std::string& primary, const std::string& secondary, const HourStamps& hour, CommaTable& table) {
+bool agrees(const std::string& primary, const std::string& secondary, const HourStamps& hour, CommaTable& table,
+            CommaPrefix& prefix) {
   CommaTable reference = table;
   const CommaTable::Entries before = table.entries();
   PairFields fields{};
   const bool usual =
       read_usual_pair(primary.data(), find_commas(primary.data()), secondary.data(), find_commas(secondary.data()),
-                      hour, table, fields);
+                      hour, table, prefix, fields);
   const ByFields expected = by_fields(primary, secondary, hour, reference);
   SCOPED_TRACE("primary '" + primary + "' secondary '" + secondary + "'");
   if (!usual) {
@@ -111,7 +112,8 @@ TEST(UsualPair, TakesTheUsualPairAsReadingFieldByFieldDoes) {
   for (const Case& c : cases) {
     CommaTable table;
     table.fill(5);
-    EXPECT_EQ(agrees(line_of(c.primary), line_of(c.secondary), kHour, table), c.usual)
+    CommaPrefix prefix;
+    EXPECT_EQ(agrees(line_of(c.primary), line_of(c.secondary), kHour, table, prefix), c.usual)
         << c.primary << " / " << c.secondary;
   }
 }
@@ -135,13 +137,14 @@ TEST(UsualPair, AgreesForEveryByteInTheColumnsItReads) {
   int taken = 0;
   int left = 0;
   CommaTable table;
+  CommaPrefix prefix;
   for (int which = 0; which < 2; ++which) {
     for (std::size_t column = 0; column < 8; ++column) columns[which].push_back(column);
     for (std::size_t column : columns[which]) {
       for (int byte = 0; byte < 256; ++byte) {
         std::string lines[2] = {kPrimary, kSecondary};
         lines[which][column] = static_cast<char>(byte);
-        (agrees(lines[0], lines[1], kHour, table) ? taken : left) += 1;
+        (agrees(lines[0], lines[1], kHour, table, prefix) ? taken : left) += 1;
       }
     }
   }
@@ -149,7 +152,8 @@ TEST(UsualPair, AgreesForEveryByteInTheColumnsItReads) {
   EXPECT_GT(left, 5000);
 }
 
-// Random pairs of many shapes, each from the table the pairs before left.
+// Random pairs of many shapes, each from the table and the comma prefix the
+// pairs before left; the fields before field 8 often as in the line before.
 TEST(UsualPair, AgreesOnRandomPairs) {
   std::mt19937 random(20261215);
   auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
@@ -172,14 +176,19 @@ TEST(UsualPair, AgreesOnRandomPairs) {
   int taken = 0;
   CommaTable table;
   table.fill(3);
+  CommaPrefix prefix;
+  std::string before;  // the fields before field 8, and their commas
   for (int n = 0; n < 100000; ++n) {
-    std::string primary = time() + ",";
-    const int before = pick(12) == 0 ? pick(8) : 6;  // the fields before field 8
-    for (int k = 0; k < before; ++k) primary += std::string(static_cast<std::size_t>(pick(pick(4) == 0 ? 12 : 5)), 'a') + ",";
-    primary += field() + "," + field() + "," + (pick(10) == 0 ? "" : "x,y,") + std::string(static_cast<std::size_t>(pick(40)), 'z');
+    if (pick(3) == 0) {
+      before.clear();
+      const int count = pick(12) == 0 ? pick(8) : 6;
+      for (int k = 0; k < count; ++k) before += std::string(static_cast<std::size_t>(pick(pick(4) == 0 ? 12 : 5)), 'a') + ",";
+    }
+    std::string primary = time() + "," + before + field() + "," + field() + "," + (pick(10) == 0 ? "" : "x,y,") +
+                          std::string(static_cast<std::size_t>(pick(40)), 'z');
     if (pick(10) == 0) primary += ",";
     std::string secondary = time() + (pick(20) == 0 ? " " : ",") + field() + (pick(10) == 0 ? " " : ",") + "T,+1.46";
-    taken += agrees(line_of(primary), line_of(secondary), kHour, table);
+    taken += agrees(line_of(primary), line_of(secondary), kHour, table, prefix);
   }
   EXPECT_GT(taken, 5000);
   EXPECT_LT(taken, 95000);
