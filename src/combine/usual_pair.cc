@@ -78,14 +78,16 @@ __m128d pair_stamps(__m128i digits, const HourStamps& hour) {
 #if defined(__SSE2__) && defined(__x86_64__)
   // Both lines' first eight bytes less '0': the record times, then column 8.
   const __m128i times = _mm_sub_epi8(_mm_unpacklo_epi64(low_word(primary), low_word(secondary)), _mm_set1_epi8('0'));
-  // The primary's commas from the 7th, and the secondary's from the 2nd.
+  // The primary's commas from the 7th: its first 6 taken off at once when
+  // its first 7 stand where the last primary line's did, otherwise one by
+  // one, and the prefix kept for the next line. Then the secondary's from the 2nd.
   std::uint64_t from7 = primary_commas.low ^ prefix.before;
   if ((primary_commas.low | prefix.after) != prefix.commas_or_after) [[unlikely]] {
     from7 = primary_commas.low;
     for (int k = 0; k < 6; ++k) from7 &= from7 - 1;
     prefix.after = ~(from7 ^ (from7 - 1));
     prefix.commas_or_after = primary_commas.low | prefix.after;
-    prefix.before = primary_commas.low & ((from7 & (0 - from7)) - 1);
+    prefix.before = primary_commas.low ^ from7;
   }
   const std::uint64_t from8 = from7 & (from7 - 1);
   const std::uint64_t from9 = from8 & (from8 - 1);
