@@ -58,7 +58,9 @@ __m128d pair_stamps(__m128i digits, const HourStamps& hour) {
   const __m128i front = _mm_unpacklo_epi32(parts1, parts2);  // the offsets, then the first parts
   const __m128i back = _mm_unpackhi_epi32(parts1, parts2);   // the second parts, then the third
   const __m128i millis = _mm_add_epi32(back, _mm_shuffle_epi32(_mm_add_epi32(back, front), 0xEE));
-  const __m128i minutes = _mm_add_epi32(front, low_word(&hour.primary_minute));
+  static_assert(offsetof(HourStamps, primary_minute) % 16 == 0 && sizeof(HourStamps) == 32);
+  const __m128i minutes =
+      _mm_add_epi32(front, _mm_load_si128(reinterpret_cast<const __m128i*>(&hour.primary_minute)));
   const __m128d start = _mm_loadu_pd(&hour.primary_start);
   return _mm_add_pd(_mm_add_pd(start, _mm_div_pd(_mm_cvtepi32_pd(minutes), _mm_set1_pd(1440.0))),
                     _mm_div_pd(_mm_cvtepi32_pd(millis), _mm_set1_pd(86400000.0)));

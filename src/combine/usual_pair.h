@@ -11,12 +11,14 @@
 namespace corvane {
 
 // What the stamps of an hour's records share: each stream's hour_start and
-// header minute.
-struct HourStamps {
+// header minute. (Aligned and filled up, so that the minutes are read as one
+// vector of four.)
+struct alignas(16) HourStamps {
   double primary_start;
   double secondary_start;
   std::int32_t primary_minute;
   std::int32_t secondary_minute;
+  std::int32_t unused[2] = {0, 0};
 };
 
 // Two numbers side by side, the first lowest: one vector register where the
