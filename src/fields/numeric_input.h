@@ -119,17 +119,18 @@ inline double value_field_value_sse2(std::uint64_t digits) {
 }
 
 // value_field_value_sse2 of the two words of `words`, low word first: the
-// same sums over the same divisor, two at a time.
+// same whole numbers, made from the bytes at even and at odd places as
+// 16-bit lanes, over ten (the same quotient as the sums over 2570).
 inline __m128d value_field_values_sse2(__m128i words) {
-  alignas(16) static constexpr std::int16_t kWeights[8] = {0, 0, 10000, 1000, 100, 10, 0, 1};
-  const __m128i weights = _mm_load_si128(reinterpret_cast<const __m128i*>(kWeights));
-  const __m128i first = _mm_madd_epi16(_mm_unpacklo_epi8(words, words), weights);
-  const __m128i second = _mm_madd_epi16(_mm_unpackhi_epi8(words, words), weights);
-  // The four parts of each, lane by lane, then added in two steps: the
-  // first's sum in lane 0, the second's in lane 1.
-  __m128i sums = _mm_add_epi32(_mm_unpacklo_epi32(first, second), _mm_unpackhi_epi32(first, second));
-  sums = _mm_add_epi32(sums, _mm_shuffle_epi32(sums, 0xEE));
-  return _mm_div_pd(_mm_cvtepi32_pd(sums), _mm_set1_pd(2570.0));
+  alignas(16) static constexpr std::int16_t kEven[8] = {0, 10000, 100, 0, 0, 10000, 100, 0};
+  alignas(16) static constexpr std::int16_t kOdd[8] = {0, 1000, 10, 1, 0, 1000, 10, 1};
+  const __m128i even = _mm_and_si128(words, _mm_set1_epi16(0x00FF));
+  const __m128i odd = _mm_srli_epi16(words, 8);
+  // Per word: its digits before the hundreds, then the rest.
+  __m128i sums = _mm_add_epi32(_mm_madd_epi16(even, _mm_load_si128(reinterpret_cast<const __m128i*>(kEven))),
+                               _mm_madd_epi16(odd, _mm_load_si128(reinterpret_cast<const __m128i*>(kOdd))));
+  sums = _mm_add_epi32(sums, _mm_shuffle_epi32(sums, 0xB1));
+  return _mm_div_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(sums, 0x08)), _mm_set1_pd(10.0));
 }
 #endif
 
