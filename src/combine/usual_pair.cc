@@ -1,6 +1,5 @@
 #include "combine/usual_pair.h"
 
-#include <bit>
 #include <cstddef>
 
 #include "fields/numeric_input.h"
@@ -50,6 +49,7 @@ __m128i value_words(const char* line1, std::size_t comma1, std::size_t n1, const
 __m128d pair_stamps(__m128i digits, const HourStamps& hour) {
   static_assert(offsetof(HourStamps, secondary_start) == offsetof(HourStamps, primary_start) + 8);
   static_assert(offsetof(HourStamps, secondary_minute) == offsetof(HourStamps, primary_minute) + 4);
+  static_assert(offsetof(HourStamps, primary_minute) % 16 == 0 && sizeof(HourStamps) == 32);
   // Per line: the minute offset, then the milliseconds in three parts.
   const __m128i weights = _mm_setr_epi16(10, 1, 10000, 1000, 100, 10, 1, 0);
   const __m128i zero = _mm_setzero_si128();
@@ -58,7 +58,6 @@ __m128d pair_stamps(__m128i digits, const HourStamps& hour) {
   const __m128i front = _mm_unpacklo_epi32(parts1, parts2);  // the offsets, then the first parts
   const __m128i back = _mm_unpackhi_epi32(parts1, parts2);   // the second parts, then the third
   const __m128i millis = _mm_add_epi32(back, _mm_shuffle_epi32(_mm_add_epi32(back, front), 0xEE));
-  static_assert(offsetof(HourStamps, primary_minute) % 16 == 0 && sizeof(HourStamps) == 32);
   const __m128i minutes =
       _mm_add_epi32(front, _mm_load_si128(reinterpret_cast<const __m128i*>(&hour.primary_minute)));
   const __m128d start = _mm_loadu_pd(&hour.primary_start);
