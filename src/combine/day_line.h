@@ -117,6 +117,17 @@ template <int kCount>
   put<8>(fixed::plain_text<6, 1>(u.magnitude[column], u.lead[column], after << 48).head, out);
 }
 
+// The five fields' texts from their units, left to right, each store
+// overwriting the spare byte the one before it left. Kept out of line: the
+// digits' registers stay out of the pair loop's.
+[[gnu::noinline]] inline void put_fields(const DayUnits& u, char* out) {
+  put_time(u, 0, out);
+  put_time(u, 1, out + 11);
+  put_value(u, 2, ' ', out + 22);
+  put_value(u, 3, ' ', out + 29);
+  put_value(u, 4, '\r' | '\n' << 8, out + 36);
+}
+
 }  // namespace day_image
 
 // Writes the bytes of the day line to `out` (kDayImageRoom bytes of room),
@@ -138,11 +149,7 @@ template <int kCount>
                                      primary_field8))
       return false;
   }
-  day_image::put_time(u, 0, out);
-  day_image::put_time(u, 1, out + 11);
-  day_image::put_value(u, 2, ' ', out + 22);
-  day_image::put_value(u, 3, ' ', out + 29);
-  day_image::put_value(u, 4, '\r' | '\n' << 8, out + 36);
+  day_image::put_fields(u, out);
   return true;
 }
 
