@@ -36,6 +36,9 @@ inline constexpr int kDayImageRoom = 48;
 struct DayUnits {
   alignas(16) std::uint32_t magnitude[8];
   alignas(16) std::uint32_t lead[8];
+  // Every value positive and both time stamps 1 or more: each field's
+  // blanks come with its first digits (see fixed::image).
+  bool blanked;
 };
 
 namespace day_image {
@@ -62,6 +65,7 @@ inline bool units_one_by_one(DayUnits& u, double primary_time, double secondary_
         plain_or_zero<6, 1>(v0, secondary_field2) && plain_or_zero<6, 1>(v1, primary_field9) &&
         plain_or_zero<6, 1>(v2, primary_field8)))
     return false;
+  u.blanked = false;
   split(u, 0, t0);
   split(u, 1, t1);
   split(u, 2, v0);
@@ -90,6 +94,8 @@ inline bool units_one_by_one(DayUnits& u, double primary_time, double secondary_
   const __m128i plain = _mm_andnot_si128(_mm_cmpeq_epi32(four, _mm_setzero_si128()), inside);
   const std::int32_t fifth = _mm_cvtsi128_si32(last.units);
   if ((_mm_movemask_ps(_mm_castsi128_ps(plain)) != 0xF) | !fixed::plain<6, 1>(fifth)) return false;
+  const __m128i least = _mm_set_epi32(0, 0, static_cast<std::int32_t>(fixed::kPowersOfTen[6]) - 1, static_cast<std::int32_t>(fixed::kPowersOfTen[6]) - 1);
+  u.blanked = (_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(four, least))) == 0xF) & (fifth > 0);
   const __m128i sign = _mm_srai_epi32(four, 31);
   _mm_store_si128(reinterpret_cast<__m128i*>(u.magnitude), _mm_sub_epi32(_mm_xor_si128(four, sign), sign));
   _mm_store_si128(reinterpret_cast<__m128i*>(u.lead), _mm_and_si128(sign, _mm_set1_epi32(64)));
@@ -117,10 +123,30 @@ template <int kCount>
   put<8>(fixed::plain_text<6, 1>(u.magnitude[column], u.lead[column], after << 48).head, out);
 }
 
+// put_time and put_value where u.blanked holds.
+[[gnu::always_inline]] inline void put_blanked_time(const DayUnits& u, int column, char* out) {
+  const fixed::Image text = fixed::image<10, 6, true>(u.magnitude[column]);
+  put<8>(text.head, out);
+  put<4>(text.tail | std::uint64_t{' '} << 16, out + 8);
+}
+
+[[gnu::always_inline]] inline void put_blanked_value(const DayUnits& u, int column, std::uint64_t after,
+                                                     char* out) {
+  put<8>(fixed::image<6, 1, true>(u.magnitude[column]).head | after << 48, out);
+}
+
 // The five fields' texts from their units, left to right, each store
 // overwriting the spare byte the one before it left. Kept out of line: the
 // digits' registers stay out of the pair loop's.
 [[gnu::noinline]] inline void put_fields(const DayUnits& u, char* out) {
+  if (u.blanked) [[likely]] {
+    put_blanked_time(u, 0, out);
+    put_blanked_time(u, 1, out + 11);
+    put_blanked_value(u, 2, ' ', out + 22);
+    put_blanked_value(u, 3, ' ', out + 29);
+    put_blanked_value(u, 4, '\r' | '\n' << 8, out + 36);
+    return;
+  }
   put_time(u, 0, out);
   put_time(u, 1, out + 11);
   put_value(u, 2, ' ', out + 22);

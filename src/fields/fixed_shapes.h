@@ -35,6 +35,17 @@ alignas(4096) inline constexpr auto kDigitTriples = [] {
   return triples;
 }();
 
+// Each k < 1000 right-aligned in three places with blanks before it, and
+// 0 as three blanks; the top byte is zero.
+alignas(4096) inline constexpr auto kBlankedTriples = [] {
+  std::array<std::uint32_t, 1000> triples{};
+  for (std::uint32_t k = 0; k < 1000; ++k) {
+    const std::uint32_t zeros = k == 0 ? 3 : k < 10 ? 2 : k < 100 ? 1 : 0;  // '0' - ' ' = 0x10 each
+    triples[k] = kDigitTriples[k] - (0x101010 & ((std::uint32_t{1} << (8 * zeros)) - 1));
+  }
+  return triples;
+}();
+
 // The two digits of each k < 100 around a point, "d.d", the first in the
 // low byte; the top byte is zero.
 inline constexpr auto kPointedPairs = [] {
@@ -80,13 +91,17 @@ template <std::uint64_t kScale>
   return static_cast<std::uint64_t>(p >> 64);
 }
 
-// Input: units < 10^(kWidth - 1).
-template <int kWidth, int kDecimals>
+// Input: units < 10^(kWidth - 1). With kBlanked the leading zeros of the
+// first three places are blanks, which is the field's text for units > 0
+// that show at least one integer digit in those places: for (10, 6) units of
+// 10^6 and more; for (6, 1) any, the fourth place always shows.
+template <int kWidth, int kDecimals, bool kBlanked = false>
 [[gnu::always_inline]] inline Image image(std::uint64_t units) {
+  constexpr const auto& kFirst = kBlanked ? kBlankedTriples : kDigitTriples;
   if constexpr (kWidth == 10 && kDecimals == 6) {  // ddd . ddd ddd; units * 10^6 < 10^15
     const Wide start = static_cast<Wide>(units) * kReciprocal<6>;
     std::uint64_t f = static_cast<std::uint64_t>(start);
-    const std::uint64_t whole = kDigitTriples[static_cast<std::uint64_t>(start >> 64)];
+    const std::uint64_t whole = kFirst[static_cast<std::uint64_t>(start >> 64)];
     const std::uint64_t first = kDigitTriples[next_group<1000>(f)];
     const std::uint64_t last = kDigitTriples[next_group<1000>(f)];
     return {whole | std::uint64_t{'.'} << 24 | first << 32 | last << 56, last >> 8};
@@ -94,8 +109,8 @@ template <int kWidth, int kDecimals>
     static_assert(kWidth == 6 && kDecimals == 1);
     const Wide start = static_cast<Wide>(units) * kReciprocal<2>;
     std::uint64_t f = static_cast<std::uint64_t>(start);
-    const std::uint64_t head = kDigitTriples[static_cast<std::uint64_t>(start >> 64)] |
-                               std::uint64_t{kPointedPairs[next_group<100>(f)]} << 24;
+    const std::uint64_t head =
+        kFirst[static_cast<std::uint64_t>(start >> 64)] | std::uint64_t{kPointedPairs[next_group<100>(f)]} << 24;
     return {head, head >> 32};
   }
 }
