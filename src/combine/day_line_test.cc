@@ -165,12 +165,13 @@ TEST(DayLine, ImageIsTheComposedLineForRandomValues) {
       // The vector rounding gives what the one-by-one rounding gives, or leaves the line to it.
       DayUnits pairs;
       DayUnits single;
-      if (day_image::units_in_pairs(pairs, x.v[0], x.v[1], x.v[2], x.v[3], x.v[4])) {
+      const day_image::Texts texts = day_image::units_in_pairs(pairs, x.v[0], x.v[1], x.v[2], x.v[3], x.v[4]);
+      if (texts != day_image::Texts::undecided) {
         ASSERT_TRUE(day_image::units_one_by_one(single, x.v[0], x.v[1], x.v[2], x.v[3], x.v[4]));
-        for (int k = 0; k < 5; ++k) {
-          ASSERT_EQ(pairs.magnitude[k], single.magnitude[k]) << x.v[k];
-          ASSERT_EQ(pairs.lead[k], single.lead[k]) << x.v[k];
-        }
+        for (int k = 0; k < 5; ++k) ASSERT_EQ(pairs.units[k], single.units[k]) << x.v[k];
+      }
+      if (texts == day_image::Texts::positive) {
+        for (int k = 0; k < 5; ++k) ASSERT_GE(pairs.units[k], k < 2 ? 1000000 : 1) << x.v[k];
       }
 #endif
       const std::string image = image_of(x);

@@ -91,17 +91,13 @@ template <std::uint64_t kScale>
   return static_cast<std::uint64_t>(p >> 64);
 }
 
-// Input: units < 10^(kWidth - 1). With kBlanked the leading zeros of the
-// first three places are blanks, which is the field's text for units > 0
-// that show at least one integer digit in those places: for (10, 6) units of
-// 10^6 and more; for (6, 1) any, the fourth place always shows.
-template <int kWidth, int kDecimals, bool kBlanked = false>
+// Input: units < 10^(kWidth - 1).
+template <int kWidth, int kDecimals>
 [[gnu::always_inline]] inline Image image(std::uint64_t units) {
-  constexpr const auto& kFirst = kBlanked ? kBlankedTriples : kDigitTriples;
   if constexpr (kWidth == 10 && kDecimals == 6) {  // ddd . ddd ddd; units * 10^6 < 10^15
     const Wide start = static_cast<Wide>(units) * kReciprocal<6>;
     std::uint64_t f = static_cast<std::uint64_t>(start);
-    const std::uint64_t whole = kFirst[static_cast<std::uint64_t>(start >> 64)];
+    const std::uint64_t whole = kDigitTriples[static_cast<std::uint64_t>(start >> 64)];
     const std::uint64_t first = kDigitTriples[next_group<1000>(f)];
     const std::uint64_t last = kDigitTriples[next_group<1000>(f)];
     return {whole | std::uint64_t{'.'} << 24 | first << 32 | last << 56, last >> 8};
@@ -109,10 +105,38 @@ template <int kWidth, int kDecimals, bool kBlanked = false>
     static_assert(kWidth == 6 && kDecimals == 1);
     const Wide start = static_cast<Wide>(units) * kReciprocal<2>;
     std::uint64_t f = static_cast<std::uint64_t>(start);
-    const std::uint64_t head =
-        kFirst[static_cast<std::uint64_t>(start >> 64)] | std::uint64_t{kPointedPairs[next_group<100>(f)]} << 24;
+    const std::uint64_t head = kDigitTriples[static_cast<std::uint64_t>(start >> 64)] |
+                               std::uint64_t{kPointedPairs[next_group<100>(f)]} << 24;
     return {head, head >> 32};
   }
+}
+
+// ---- Positive units that show an integer digit in the first three places:
+// the blanks before it come with those places' digits (kBlankedTriples),
+// which is the text plain_text gives them.
+
+// A (10, 6) text: `head` its first seven chars (the eighth byte zero),
+// `last` its last three (the top byte zero). Input: 10^6 <= units < 10^9.
+struct PositiveTime {
+  std::uint64_t head;
+  std::uint64_t last;
+};
+
+[[gnu::always_inline]] inline PositiveTime positive_time_text(std::uint64_t units) {
+  const Wide start = static_cast<Wide>(units) * kReciprocal<6>;
+  std::uint64_t f = static_cast<std::uint64_t>(start);
+  const std::uint64_t whole = kBlankedTriples[static_cast<std::uint64_t>(start >> 64)];
+  const std::uint64_t first = kDigitTriples[next_group<1000>(f)];
+  return {whole | std::uint64_t{'.'} << 24 | first << 32, kDigitTriples[next_group<1000>(f)]};
+}
+
+// A (6, 1) text, the top two bytes zero. Input: 0 < units < 10^5 (the fourth
+// place always shows).
+[[gnu::always_inline]] inline std::uint64_t positive_value_text(std::uint64_t units) {
+  const Wide start = static_cast<Wide>(units) * kReciprocal<2>;
+  std::uint64_t f = static_cast<std::uint64_t>(start);
+  return kBlankedTriples[static_cast<std::uint64_t>(start >> 64)] |
+         std::uint64_t{kPointedPairs[next_group<100>(f)]} << 24;
 }
 
 // What stands left of a number's text in the head of a shape's field: blanks,
