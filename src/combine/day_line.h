@@ -124,10 +124,16 @@ struct Split {
   put<4>(text.tail | std::uint64_t{' '} << 16, out + 8);
 }
 
-// A value's 6 characters and the two bytes after them (`after`, the low byte first).
+// The two bytes after a value's text, `after` (the low byte first), over the
+// blank and the zero byte its text has there.
+[[gnu::always_inline]] inline std::uint64_t after_value(std::uint64_t text, std::uint64_t after) {
+  return text ^ (after ^ ' ') << 48;
+}
+
+// A value's 6 characters and the two bytes after them.
 [[gnu::always_inline]] inline void put_value(std::int32_t units, std::uint64_t after, char* out) {
   const Split s = split(units);
-  put<8>(fixed::plain_text<6, 1>(s.magnitude, s.lead, after << 48).head, out);
+  put<8>(after_value(fixed::plain_text<6, 1>(s.magnitude, s.lead).head, after), out);
 }
 
 // put_time and put_value for the positive texts: the time stamp's last three
@@ -135,11 +141,11 @@ struct Split {
 [[gnu::always_inline]] inline void put_positive_time(std::int32_t units, char* out) {
   const fixed::PositiveTime text = fixed::positive_time_text(static_cast<std::uint32_t>(units));
   put<8>(text.head, out);
-  put<4>(text.last | std::uint64_t{' '} << 24, out + 7);
+  put<4>(text.last, out + 7);
 }
 
 [[gnu::always_inline]] inline void put_positive_value(std::int32_t units, std::uint64_t after, char* out) {
-  put<8>(fixed::positive_value_text(static_cast<std::uint32_t>(units)) | after << 48, out);
+  put<8>(after_value(fixed::positive_value_text(static_cast<std::uint32_t>(units)), after), out);
 }
 
 // The five fields' texts, left to right, each store overwriting the spare

@@ -26,17 +26,20 @@ template <int kWidth>
   return false;
 }
 
-// The three digits of each k < 1000, leading zeros shown, the first in the
-// low byte; the top byte is zero.
+// The tables' texts have the first char in the low byte and a blank in the
+// top byte: or-ed with a digit or the point (each has the blank's bit), the
+// blank leaves it as it is.
+
+// The three digits of each k < 1000, leading zeros shown.
 alignas(4096) inline constexpr auto kDigitTriples = [] {
   std::array<std::uint32_t, 1000> triples{};
   for (std::uint32_t k = 0; k < 1000; ++k)
-    triples[k] = ('0' + k / 100) | ('0' + k / 10 % 10) << 8 | ('0' + k % 10) << 16;
+    triples[k] = ('0' + k / 100) | ('0' + k / 10 % 10) << 8 | ('0' + k % 10) << 16 | std::uint32_t{' '} << 24;
   return triples;
 }();
 
 // Each k < 1000 right-aligned in three places with blanks before it, and
-// 0 as three blanks; the top byte is zero.
+// 0 as three blanks.
 alignas(4096) inline constexpr auto kBlankedTriples = [] {
   std::array<std::uint32_t, 1000> triples{};
   for (std::uint32_t k = 0; k < 1000; ++k) {
@@ -46,11 +49,10 @@ alignas(4096) inline constexpr auto kBlankedTriples = [] {
   return triples;
 }();
 
-// The two digits of each k < 100 around a point, "d.d", the first in the
-// low byte; the top byte is zero.
+// The two digits of each k < 100 around a point, "d.d".
 inline constexpr auto kPointedPairs = [] {
   std::array<std::uint32_t, 100> pairs{};
-  for (std::uint32_t k = 0; k < 100; ++k) pairs[k] = ('0' + k / 10) | std::uint32_t{'.'} << 8 | ('0' + k % 10) << 16;
+  for (std::uint32_t k = 0; k < 100; ++k) pairs[k] = ('0' + k / 10) | std::uint32_t{'.'} << 8 | ('0' + k % 10) << 16 | std::uint32_t{' '} << 24;
   return pairs;
 }();
 
@@ -115,8 +117,8 @@ template <int kWidth, int kDecimals>
 // the blanks before it come with those places' digits (kBlankedTriples),
 // which is the text plain_text gives them.
 
-// A (10, 6) text: `head` its first seven chars (the eighth byte zero),
-// `last` its last three (the top byte zero). Input: 10^6 <= units < 10^9.
+// A (10, 6) text: `head` its first seven chars (the eighth a blank), `last`
+// its last three and a blank. Input: 10^6 <= units < 10^9.
 struct PositiveTime {
   std::uint64_t head;
   std::uint64_t last;
@@ -130,8 +132,8 @@ struct PositiveTime {
   return {whole | std::uint64_t{'.'} << 24 | first << 32, kDigitTriples[next_group<1000>(f)]};
 }
 
-// A (6, 1) text, the top two bytes zero. Input: 0 < units < 10^5 (the fourth
-// place always shows).
+// A (6, 1) text, then a blank and a zero byte. Input: 0 < units < 10^5 (the
+// fourth place always shows).
 [[gnu::always_inline]] inline std::uint64_t positive_value_text(std::uint64_t units) {
   const Wide start = static_cast<Wide>(units) * kReciprocal<2>;
   std::uint64_t f = static_cast<std::uint64_t>(start);
@@ -255,12 +257,10 @@ inline constexpr auto kLeadOffsets = [] {
 // The field text of units with a plain text (see plain_or_zero), from their
 // magnitude and `lead`, 64 for a minus sign, else 0 (the byte offset of the
 // sign's entries); the same bytes as fixed_shape writes for the value they
-// came from. `beyond` is put in the head's bytes past the text, if any.
+// came from (past a (6, 1) text, the head holds a blank and a zero byte).
 template <int kWidth, int kDecimals>
-[[gnu::always_inline]] inline Image plain_text(std::uint64_t magnitude, std::uint64_t lead,
-                                               std::uint64_t beyond = 0) {
+[[gnu::always_inline]] inline Image plain_text(std::uint64_t magnitude, std::uint64_t lead) {
   Image text = image<kWidth, kDecimals>(magnitude);
-  text.head |= beyond;
   // The byte offset of the entry for the leading '0's: the point stops the
   // count before the head ends.
   const std::uint64_t zeros_at =
