@@ -71,13 +71,14 @@ enum class Texts { positive, plain, undecided };
                                                    double primary_field8) {
   using fixed::kAbove;
   using fixed::kBelow;
-  const fixed::UnitsPair times = fixed::units_pair<6>(_mm_set_pd(secondary_time, primary_time));
-  const fixed::UnitsPair values = fixed::units_pair<1>(_mm_set_pd(primary_field9, secondary_field2));
-  const fixed::UnitsPair last = fixed::units_pair<1>(_mm_set1_pd(primary_field8));
-  if (_mm_movemask_pd(fixed::off_half(times.rest_squared, values.rest_squared, last.rest_squared)) != 3)
+  // A time stamp and a value in each pair: their scales load as one.
+  const fixed::UnitsPair first = fixed::units_pair<6, 1>(_mm_set_pd(secondary_field2, primary_time));
+  const fixed::UnitsPair second = fixed::units_pair<6, 1>(_mm_set_pd(primary_field9, secondary_time));
+  const fixed::UnitsOne last = fixed::units_one<1>(primary_field8);
+  if (_mm_movemask_pd(fixed::off_half(first.rest_squared, second.rest_squared, last.rest_squared)) != 3)
     return Texts::undecided;
-  const __m128i four = _mm_unpacklo_epi64(times.units, values.units);  // columns 0 to 3, the first lowest
-  const std::int32_t fifth = _mm_cvtsi128_si32(last.units);
+  const __m128i four = _mm_unpacklo_epi32(first.units, second.units);  // columns 0 to 3, the first lowest
+  const std::int32_t fifth = last.units;
   _mm_store_si128(reinterpret_cast<__m128i*>(u.units), four);
   u.units[4] = fifth;
   const __m128i high = _mm_set_epi32(kAbove<6, 1>, kAbove<6, 1>, kAbove<10, 6>, kAbove<10, 6>);
