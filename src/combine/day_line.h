@@ -63,6 +63,12 @@ inline bool units_one_by_one(DayUnits& u, double primary_time, double secondary_
 // nothing yet, left to units_one_by_one.
 enum class Texts { positive, plain, undecided };
 
+// Whether plain units are Texts::positive.
+inline bool positive(const DayUnits& u) {
+  constexpr auto kDay = static_cast<std::int32_t>(fixed::kPowersOfTen[6]);
+  return (u.units[0] >= kDay) & (u.units[1] >= kDay) & (u.units[2] > 0) & (u.units[3] > 0) & (u.units[4] > 0);
+}
+
 #if defined(__SSE2__)
 // The units two values at a time, the first four in one vector; undecided
 // for a product on a half and for zero units, which units_one_by_one settles.
@@ -183,17 +189,17 @@ struct Split {
 #if defined(__SSE2__)
   texts = day_image::units_in_pairs(u, primary_time, secondary_time, secondary_field2, primary_field9,
                                     primary_field8);
-  if (texts == day_image::Texts::positive) [[likely]] {
-    day_image::put_positive_fields(u, out);
-    return true;
-  }
 #endif
-  if (texts == day_image::Texts::undecided) {
+  if (texts == day_image::Texts::undecided) [[unlikely]] {
     if (!day_image::units_one_by_one(u, primary_time, secondary_time, secondary_field2, primary_field9,
                                      primary_field8))
       return false;
+    texts = day_image::positive(u) ? day_image::Texts::positive : day_image::Texts::plain;
   }
-  day_image::put_fields(u, out);
+  if (texts == day_image::Texts::positive) [[likely]]
+    day_image::put_positive_fields(u, out);
+  else
+    day_image::put_fields(u, out);
   return true;
 }
 

@@ -169,9 +169,7 @@ TEST(DayLine, ImageIsTheComposedLineForRandomValues) {
       if (texts != day_image::Texts::undecided) {
         ASSERT_TRUE(day_image::units_one_by_one(single, x.v[0], x.v[1], x.v[2], x.v[3], x.v[4]));
         for (int k = 0; k < 5; ++k) ASSERT_EQ(pairs.units[k], single.units[k]) << x.v[k];
-      }
-      if (texts == day_image::Texts::positive) {
-        for (int k = 0; k < 5; ++k) ASSERT_GE(pairs.units[k], k < 2 ? 1000000 : 1) << x.v[k];
+        ASSERT_EQ(texts == day_image::Texts::positive, day_image::positive(single));
       }
 #endif
       const std::string image = image_of(x);
