@@ -91,9 +91,9 @@ inline bool positive(const DayUnits& u) {
   const __m128i inside = _mm_cmpgt_epi32(high, four);
   constexpr auto kDay = static_cast<std::int32_t>(fixed::kPowersOfTen[6]);
   const __m128i least = _mm_set_epi32(0, 0, kDay - 1, kDay - 1);
-  const __m128i positive = _mm_and_si128(_mm_cmpgt_epi32(four, least), inside);
+  const __m128i positive_lanes = _mm_and_si128(_mm_cmpgt_epi32(four, least), inside);
   constexpr auto kFifthAbove = static_cast<std::uint32_t>(kAbove<6, 1>);
-  if ((_mm_movemask_ps(_mm_castsi128_ps(positive)) == 0xF) &
+  if ((_mm_movemask_ps(_mm_castsi128_ps(positive_lanes)) == 0xF) &
       (static_cast<std::uint32_t>(fifth) - 1 < kFifthAbove - 1)) [[likely]]
     return Texts::positive;
   const __m128i low = _mm_set_epi32(-kBelow<6, 1>, -kBelow<6, 1>, -kBelow<10, 6>, -kBelow<10, 6>);

@@ -1,7 +1,7 @@
 // The day line's two field shapes, (10, 6) and (6, 1), inline so that the
 // composition of a line keeps its positions in registers. The rounded units
 // come from fixed_rounding.h, the text's size from fixed_layout.h; the digits
-// are written in two stores.
+// come three at a time from a table and are written in two stores.
 #ifndef CORVANE_FIELDS_FIXED_SHAPES_H_
 #define CORVANE_FIELDS_FIXED_SHAPES_H_
 
@@ -30,7 +30,8 @@ template <int kWidth>
 // top byte: or-ed with a digit or the point (each has the blank's bit), the
 // blank leaves it as it is.
 
-// The three digits of each k < 1000, leading zeros shown.
+// The three digits of each k < 1000, leading zeros shown; each of the two
+// tables of 1000 fills one page of its own.
 alignas(4096) inline constexpr auto kDigitTriples = [] {
   std::array<std::uint32_t, 1000> triples{};
   for (std::uint32_t k = 0; k < 1000; ++k)
@@ -52,7 +53,8 @@ alignas(4096) inline constexpr auto kBlankedTriples = [] {
 // The two digits of each k < 100 around a point, "d.d".
 inline constexpr auto kPointedPairs = [] {
   std::array<std::uint32_t, 100> pairs{};
-  for (std::uint32_t k = 0; k < 100; ++k) pairs[k] = ('0' + k / 10) | std::uint32_t{'.'} << 8 | ('0' + k % 10) << 16 | std::uint32_t{' '} << 24;
+  for (std::uint32_t k = 0; k < 100; ++k)
+    pairs[k] = ('0' + k / 10) | std::uint32_t{'.'} << 8 | ('0' + k % 10) << 16 | std::uint32_t{' '} << 24;
   return pairs;
 }();
 
