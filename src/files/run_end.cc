@@ -13,6 +13,7 @@ namespace run_end {
 std::atomic<bool> end_begun{false};
 thread_local bool ending_here = false;
 bool barrier_on_request = false;
+std::atomic<bool> look_further{true};
 }  // namespace run_end
 
 Guard record_guard;
@@ -45,7 +46,10 @@ bool Guard::try_lock_for(std::chrono::milliseconds wait) {
   return true;
 }
 
-void prepare_for_second_thread() { run_end::barrier_on_request = enable_process_barrier(); }
+void prepare_for_second_thread() {
+  run_end::barrier_on_request = enable_process_barrier();
+  run_end::look_further.store(!run_end::barrier_on_request, std::memory_order_relaxed);
+}
 
 void close_at_end() {
   if (run_end::end_begun.exchange(true, std::memory_order_seq_cst)) {
@@ -53,6 +57,7 @@ void close_at_end() {
     return;
   }
   run_end::ending_here = true;
+  run_end::look_further.store(true, std::memory_order_release);
   // The announcement reaches every thread before any guard is looked at.
   if (!run_end::barrier_on_request || !raise_process_barrier())
     std::atomic_thread_fence(std::memory_order_seq_cst);
