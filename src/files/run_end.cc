@@ -28,7 +28,7 @@ void close_every() {
     if (!c.assigned) continue;
     // A connection in use by the other thread is left as it is.
     if (!c.in_use.try_lock()) continue;
-    std::uint32_t error = c.connected ? release(c) : 0;
+    std::uint32_t error = c.state.connected() ? release(c) : 0;
     if (error != 0) c.in_use.unlock();
     // A close that fails while the run ends shows no host line.
     if (error != 0) show_diagnostic(kCloseError, c.number, c.resolved_name());
