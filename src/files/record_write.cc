@@ -38,8 +38,12 @@ thread_local Connection* last_written = &connections[0];
 
 }  // namespace
 
-// The common case: the slot of the last line, ready to write.
-[[gnu::hot]] void write_record(int number, const char* bytes, std::size_t count) {
+// The common case: the slot of the last line, ready to write. Inlined into
+// the pair loop when the program is linked with link-time optimisation;
+// without it an ordinary call, which GCC would warn about.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wattributes"
+[[gnu::hot, gnu::always_inline]] void write_record(int number, const char* bytes, std::size_t count) {
   Connection* c = last_written;
   if (c->number != number) [[unlikely]]
     return write_with_checks(number, bytes, count);
@@ -54,5 +58,6 @@ thread_local Connection* last_written = &connections[0];
   record_guard.unlock();
   if (error != 0) [[unlikely]] fatal(kWriteError, number, c->resolved_name(), error);
 }
+#pragma GCC diagnostic pop
 
 }  // namespace corvane
