@@ -162,7 +162,7 @@ TEST(UsualPair, AgreesOnRandomPairs) {
     std::string text;
     if (pick(4) != 0) {  // mostly a number: digits, a point, a digit
       text = std::to_string(pick(4) == 0 ? pick(100000) : pick(1000)) + "." + std::to_string(pick(10));
-      if (pick(8) == 0) text.insert(0, pick(2) == 0 ? " " : "-");
+      if (pick(8) == 0) text = (pick(2) == 0 ? ' ' : '-') + text;
     } else {
       for (int n = pick(8); n > 0; --n) text += characters[static_cast<std::size_t>(pick(static_cast<int>(characters.size())))];
     }
