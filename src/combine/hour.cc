@@ -15,8 +15,9 @@ bool read_record(int connection, char* line) {
   return read_text_line(connection, line, kRecordLength, Recovery::returned) == ReadResult::line;
 }
 
-// A data record, with the columns of its commas that count.
-bool read_record(Connection* slot, int connection, char* line, LineCommas* commas) {
+// A data record, with the columns of its commas that count. Kept inside the
+// pair loop whatever the compiler would weigh.
+[[gnu::always_inline]] inline bool read_record(Connection* slot, int connection, char* line, LineCommas* commas) {
   ByteMarks marks;
   if (read_marked_line(slot, connection, line, kRecordLength, ',', &marks, Recovery::returned) != ReadResult::line)
     return false;
@@ -87,7 +88,7 @@ bool stale(int stored, int k) { return stored < k + 1; }
 
 // The functions that run for every record pair are marked hot: the compiler
 // keeps them together, so that a pair runs through few pages of code.
-[[gnu::hot]] HourResult process_hour(PairingState& state, std::int32_t day, RunObserver* observer) {
+[[gnu::hot, gnu::noinline]] HourResult process_hour(PairingState& state, std::int32_t day, RunObserver* observer) {
   char* const primary_line = state.primary_line;
   char* const secondary_line = state.secondary_line;
   CommaTable& commas = state.commas;

@@ -224,7 +224,7 @@ Connection* connection_slot(int number) { return find(number); }
 namespace {
 
 // read_marked_line by way of read_with: for a slot not looked up yet, a line
-// the pass does not take, and every failure.
+// the long line's pass does not take, and every failure.
 [[gnu::noinline]] ReadResult read_marked_line_generally(Connection* slot, int number, char* field, std::size_t length,
                                                         char mark, ByteMarks* marks, Recovery recovery) {
   if (!slot) slot = find(number);
@@ -244,15 +244,12 @@ namespace {
 [[gnu::hot, gnu::always_inline]] ReadResult read_marked_line(Connection* slot, int number, char* field,
                                                              std::size_t length, char mark, ByteMarks* marks,
                                                              Recovery recovery) {
-  // The usual line: the pass alone, under the connection's guard.
+  // The usual line: the long line's pass alone, under the connection's guard.
   if (slot != nullptr) [[likely]] {
     slot->in_use.lock();
-    LineOutcome outcome;
-    if (slot->connected && padded_line_in_pass(slot->lines, field, length, mark, marks, &outcome)) [[likely]] {
+    if (slot->connected && padded_long_line_in_pass(slot->lines, field, length, mark, marks)) [[likely]] {
       slot->in_use.unlock();
-      if (outcome == LineOutcome::line) [[likely]]
-        return ReadResult::line;
-      return line_failed(*slot, number, outcome, recovery, 0) ? ReadResult::line : ReadResult::end_of_file;
+      return ReadResult::line;
     }
     slot->in_use.unlock();
   }
