@@ -17,7 +17,7 @@ bool read_record(int connection, char* line) {
 
 // A data record, with the columns of its commas that count. Kept inside the
 // pair loop whatever the compiler would weigh.
-[[gnu::always_inline]] inline bool read_record(Connection* slot, int connection, char* line, LineCommas* commas) {
+[[gnu::always_inline]] inline bool read_record(Connection& slot, int connection, char* line, LineCommas* commas) {
   ByteMarks marks;
   if (read_marked_line(slot, connection, line, kRecordLength, ',', &marks, Recovery::returned) != ReadResult::line)
     return false;
@@ -104,9 +104,10 @@ bool stale(int stored, int k) { return stored < k + 1; }
   const double primary_start = hour_start(day, primary_header.hour);
   const double secondary_start = hour_start(day, secondary_header.hour);
 
-  // Both slots stay theirs for the run: looked up once an hour.
-  Connection* const primary_slot = connection_slot(kPrimaryConnection);
-  Connection* const secondary_slot = connection_slot(kSecondaryConnection);
+  // Both slots stay theirs for the run: looked up once an hour. The header
+  // reads went through both, so both are there.
+  Connection& primary_slot = *connection_slot(kPrimaryConnection);
+  Connection& secondary_slot = *connection_slot(kSecondaryConnection);
   for (int pair = 0; pair < kPairLimit; ++pair) {
     LineCommas primary_commas;
     LineCommas secondary_commas;

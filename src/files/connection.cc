@@ -148,6 +148,7 @@ std::uint32_t release(Connection& c) {
   c.connected = false;
   c.read_only = false;
   c.cut_pending = false;
+  // Emptied: read_marked_line's pass takes no line from a released connection.
   c.lines.reset(first_block(c));
   return error;
 }
@@ -223,11 +224,10 @@ Connection* connection_slot(int number) { return find(number); }
 
 namespace {
 
-// read_marked_line by way of read_with: for a slot not looked up yet, a line
-// the long line's pass does not take, and every failure.
+// read_marked_line by way of read_with: for a line the long line's pass does
+// not take, and every failure.
 [[gnu::noinline]] ReadResult read_marked_line_generally(Connection* slot, int number, char* field, std::size_t length,
                                                         char mark, ByteMarks* marks, Recovery recovery) {
-  if (!slot) slot = find(number);
   const bool read = read_with(slot, number, recovery, [&](LineBuffer& lines, FileHandle file, std::uint32_t* error) {
     ConnectedFile source(file);
     return next_line_to_padded_field(lines, source, field, length, mark, marks, error);
@@ -241,21 +241,22 @@ namespace {
 // optimisation; without it an ordinary call, which GCC would warn about.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wattributes"
-[[gnu::hot, gnu::always_inline]] ReadResult read_marked_line(Connection* slot, int number, char* field,
+[[gnu::hot, gnu::always_inline]] ReadResult read_marked_line(Connection& slot, int number, char* field,
                                                              std::size_t length, char mark, ByteMarks* marks,
                                                              Recovery recovery) {
   // The usual line: the long line's pass alone, under the connection's guard.
-  if (slot != nullptr) [[likely]] {
-    slot->in_use.lock();
-    if (slot->connected && padded_long_line_in_pass(slot->lines, field, length, mark, marks)) [[likely]] {
-      slot->in_use.unlock();
-      return ReadResult::line;
-    }
-    slot->in_use.unlock();
+  // It takes a line only from 96 pending bytes, and a connection that is not
+  // connected has none (release() empties its buffer): the general way then
+  // finds it not connected.
+  slot.in_use.lock();
+  if (padded_long_line_in_pass(slot.lines, field, length, mark, marks)) [[likely]] {
+    slot.in_use.unlock();
+    return ReadResult::line;
   }
+  slot.in_use.unlock();
   // Its own marks: the pass's then stay in registers once inlined.
   ByteMarks general = {0, 0};
-  const ReadResult result = read_marked_line_generally(slot, number, field, length, mark, &general, recovery);
+  const ReadResult result = read_marked_line_generally(&slot, number, field, length, mark, &general, recovery);
   *marks = general;
   return result;
 }

@@ -41,10 +41,10 @@ ReadResult read_text_line(int number, char* field, std::size_t length, Recovery 
 struct Connection;
 Connection* connection_slot(int number);
 
-// read_text_line on `number` through its slot (or null), into a padded field
-// (kPaddedFieldRoom bytes, `length` from 16 to 96), also giving where `mark`
-// stands in the filled field.
-ReadResult read_marked_line(Connection* slot, int number, char* field, std::size_t length, char mark,
+// read_text_line on `number` through its slot (connection_slot(number), once
+// the number has been opened), into a padded field (kPaddedFieldRoom bytes,
+// `length` from 16 to 96), also giving where `mark` stands in the filled field.
+ReadResult read_marked_line(Connection& slot, int number, char* field, std::size_t length, char mark,
                             ByteMarks* marks, Recovery recovery);
 
 // The next line of the connection, whole, without its terminator; valid until

@@ -155,6 +155,27 @@ TEST(Connection, StagedHostFailuresEndTheRun) {
   }
 }
 
+// A closed connection read through its slot is a read error, however many
+// bytes it held when it was closed.
+TEST(Connection, MarkedReadOfAClosedConnectionEndsTheRun) {
+  TempDir dir;
+  const std::string line(80, 'x');
+  dir.write("f.p01", line + "\r\n" + line + "\r\n" + line + "\r\n");
+  RunResult result = run_in_child([&] {
+    open_connection(1, dir.file("f.p01"), OpenStatus::old, Recovery::none);
+    Connection& slot = *connection_slot(1);
+    char field[kPaddedFieldRoom];
+    ByteMarks marks;
+    if (read_marked_line(slot, 1, field, 90, ',', &marks, Recovery::returned) != ReadResult::line)
+      end_process_now({Ending::condition, 1});
+    close_connection(1);
+    read_marked_line(slot, 1, field, 90, ',', &marks, Recovery::returned);
+    end_process_now({Ending::condition, 2});
+  });
+  EXPECT_EQ(result.err, "kestrel: severe (39): error during read, unit 1, file " + dir.file("f.p01") + "\r\n");
+  EXPECT_EQ(result.exit_status, 39);
+}
+
 TEST(Connection, EndOfFileWithoutRecoveryEndsTheRun) {
   TempDir dir;
   dir.write("empty.p02", "");
