@@ -15,11 +15,13 @@ bool read_record(int connection, char* line) {
   return read_text_line(connection, line, kRecordLength, Recovery::returned) == ReadResult::line;
 }
 
-// A data record, with the columns of its commas that count. Kept inside the
-// pair loop whatever the compiler would weigh.
-[[gnu::always_inline]] inline bool read_record(Connection& slot, int connection, char* line, LineCommas* commas) {
+// A data record, with the columns of its commas that count among its first
+// `reach`. Kept inside the pair loop whatever the compiler would weigh.
+[[gnu::always_inline]] inline bool read_record(Connection& slot, int connection, char* line, std::size_t reach,
+                                               LineCommas* commas) {
   ByteMarks marks;
-  if (read_marked_line(slot, connection, line, kRecordLength, ',', &marks, Recovery::returned) != ReadResult::line)
+  if (read_marked_line(slot, connection, line, kRecordLength, ',', reach, &marks, Recovery::returned) !=
+      ReadResult::line)
     return false;
   *commas = counted_commas({marks.low, marks.high});
   return true;
@@ -111,10 +113,11 @@ bool stale(int stored, int k) { return stored < k + 1; }
   for (int pair = 0; pair < kPairLimit; ++pair) {
     LineCommas primary_commas;
     LineCommas secondary_commas;
-    if (!read_record(primary_slot, kPrimaryConnection, primary_line, &primary_commas))
+    // The primary line's scan looks only at the commas of its first 64 columns.
+    if (!read_record(primary_slot, kPrimaryConnection, primary_line, 64, &primary_commas))
       return ended(HourEnd::primary_end, pair);
     // The end of the secondary file drops the primary record just read.
-    if (!read_record(secondary_slot, kSecondaryConnection, secondary_line, &secondary_commas))
+    if (!read_record(secondary_slot, kSecondaryConnection, secondary_line, kRecordLength, &secondary_commas))
       return ended(HourEnd::secondary_end, pair);
     const RecordTimes times = read_record_times(primary_line, secondary_line);
     const RecordTime primary_time = times.first;

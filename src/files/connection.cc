@@ -242,22 +242,25 @@ namespace {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wattributes"
 [[gnu::hot, gnu::always_inline]] ReadResult read_marked_line(Connection& slot, int number, char* field,
-                                                             std::size_t length, char mark, ByteMarks* marks,
-                                                             Recovery recovery) {
+                                                             std::size_t length, char mark, std::size_t reach,
+                                                             ByteMarks* marks, Recovery recovery) {
   // The usual line: the long line's pass alone, under the connection's guard.
   // It takes a line only from 96 pending bytes, and a connection that is not
   // connected has none (release() empties its buffer): the general way then
-  // finds it not connected.
+  // finds it not connected. Marks past the reach are dropped at once, so that
+  // once inlined they are not made.
+  ByteMarks found;
   slot.in_use.lock();
-  if (padded_long_line_in_pass(slot.lines, field, length, mark, marks)) [[likely]] {
+  if (padded_long_line_in_pass(slot.lines, field, length, mark, &found)) [[likely]] {
     slot.in_use.unlock();
+    *marks = line_pass::below(found, reach);
     return ReadResult::line;
   }
   slot.in_use.unlock();
   // Its own marks: the pass's then stay in registers once inlined.
   ByteMarks general = {0, 0};
   const ReadResult result = read_marked_line_generally(&slot, number, field, length, mark, &general, recovery);
-  *marks = general;
+  *marks = line_pass::below(general, reach);
   return result;
 }
 #pragma GCC diagnostic pop

@@ -43,9 +43,10 @@ Connection* connection_slot(int number);
 
 // read_text_line on `number` through its slot (connection_slot(number), once
 // the number has been opened), into a padded field (kPaddedFieldRoom bytes,
-// `length` from 16 to 96), also giving where `mark` stands in the filled field.
+// `length` from 16 to 96), also giving where `mark` stands in the filled
+// field's first `reach` bytes.
 ReadResult read_marked_line(Connection& slot, int number, char* field, std::size_t length, char mark,
-                            ByteMarks* marks, Recovery recovery);
+                            std::size_t reach, ByteMarks* marks, Recovery recovery);
 
 // The next line of the connection, whole, without its terminator; valid until
 // the next operation on the connection. End of file ends the run (condition 24).

@@ -166,10 +166,10 @@ TEST(Connection, MarkedReadOfAClosedConnectionEndsTheRun) {
     Connection& slot = *connection_slot(1);
     char field[kPaddedFieldRoom];
     ByteMarks marks;
-    if (read_marked_line(slot, 1, field, 90, ',', &marks, Recovery::returned) != ReadResult::line)
+    if (read_marked_line(slot, 1, field, 90, ',', 90, &marks, Recovery::returned) != ReadResult::line)
       end_process_now({Ending::condition, 1});
     close_connection(1);
-    read_marked_line(slot, 1, field, 90, ',', &marks, Recovery::returned);
+    read_marked_line(slot, 1, field, 90, ',', 90, &marks, Recovery::returned);
     end_process_now({Ending::condition, 2});
   });
   EXPECT_EQ(result.err, "kestrel: severe (39): error during read, unit 1, file " + dir.file("f.p01") + "\r\n");

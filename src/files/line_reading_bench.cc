@@ -81,7 +81,7 @@ void BM_ReadMarkedLine(benchmark::State& state) {
   open_connection(1, file.path(), OpenStatus::old, Recovery::none);
   Connection& slot = *connection_slot(1);
   for (auto _ : state) {
-    if (read_marked_line(slot, 1, field, 90, ',', &marks, Recovery::returned) != ReadResult::line) {
+    if (read_marked_line(slot, 1, field, 90, ',', 90, &marks, Recovery::returned) != ReadResult::line) {
       start_over(state, file);
       continue;
     }
