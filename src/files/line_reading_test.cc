@@ -152,7 +152,7 @@ TEST(LineReading, OldBytesPastThePendingOnesEndNoLine) {
   old.copy(block, old.size());
   LineBuffer buffer;
   buffer.reset(block);
-  buffer.pending_count = 3;  // "abc", the rest of its line still to come
+  buffer.end = buffer.next + 3;  // "abc", the rest of its line still to come
   const std::string rest = "def\n";
   Bytes source(rest, 0);
   char field[90];

@@ -77,8 +77,10 @@ inline __m128i line_or_blanks(__m128i bytes, std::size_t at, __m128i count) {
   static_assert(kPaddedFieldRoom >= kBytes + 32);
   if (length < 16 || length > kBytes) return false;
   // The pending bytes lie inside the buffer: 96 of them are 96 bytes of it.
-  if (b.pending_count < kBytes && (b.pending_count == 0 || b.capacity - b.pending_start < kBytes)) return false;
-  const char* from = b.bytes + b.pending_start;
+  const std::size_t pending = b.pending_count();
+  if (pending < kBytes && (pending == 0 || static_cast<std::size_t>(b.bytes + b.capacity - b.next) < kBytes))
+    return false;
+  const char* from = b.next;
   __m128i block[kBytes / 16];
   ByteMarks found = {0, 0};
   const __m128i feed_bytes = _mm_set1_epi8('\n');
@@ -98,12 +100,11 @@ inline __m128i line_or_blanks(__m128i bytes, std::size_t at, __m128i count) {
     for (std::size_t i = 0; i < 4; ++i) mark_block(block[i], feed_bytes, 16 * i, feeds);
   }
   // Feeds past the pending bytes are none.
-  if (b.pending_count < kBytes) feeds = below(feeds, b.pending_count);
+  if (pending < kBytes) feeds = below(feeds, pending);
   if ((feeds.low | feeds.high) == 0) return false;
   const std::size_t feed = feeds.low != 0 ? static_cast<std::size_t>(std::countr_zero(feeds.low))
                                           : 64 + static_cast<std::size_t>(std::countr_zero(feeds.high));
-  b.pending_start += feed + 1;
-  b.pending_count -= feed + 1;
+  b.next += feed + 1;
   // One CR before the line feed dropped, without a branch: an empty line
   // looks at its own line feed instead.
   std::size_t count = feed;
@@ -146,8 +147,8 @@ inline __m128i line_or_blanks(__m128i bytes, std::size_t at, __m128i count) {
   using namespace line_pass;
   static_assert(kPaddedFieldRoom >= kBytes + 32);
   if (length < 16 || length >= kBytes || mark == '\n' || mark == '\r') return false;
-  if (b.pending_count < kBytes) return false;
-  const char* from = b.bytes + b.pending_start;
+  if (b.pending_count() < kBytes) return false;
+  const char* from = b.next;
   __m128i block[kBytes / 16];
 #pragma GCC unroll 6
   for (std::size_t i = 0; i < kBytes / 16; ++i)
@@ -161,8 +162,7 @@ inline __m128i line_or_blanks(__m128i bytes, std::size_t at, __m128i count) {
   if (feeds.high == 0) return false;
   // The line feed at 64 + past.
   const std::size_t past = static_cast<unsigned>(std::countr_zero(feeds.high));
-  b.pending_start += 64 + past + 1;
-  b.pending_count -= 64 + past + 1;
+  b.next += 64 + past + 1;
   const std::size_t count = 64 + past - static_cast<std::size_t>(from[64 + past - 1] == '\r');
 #pragma GCC unroll 6
   for (std::size_t at = 0; at < length; at += 16)
