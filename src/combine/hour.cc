@@ -15,16 +15,26 @@ bool read_record(int connection, char* line) {
   return read_text_line(connection, line, kRecordLength, Recovery::returned) == ReadResult::line;
 }
 
-// A data record, with the columns of its commas that count among its first
-// `reach`. Kept inside the pair loop whatever the compiler would weigh.
-[[gnu::always_inline]] inline bool read_record(Connection& slot, int connection, char* line, std::size_t reach,
-                                               LineCommas* commas) {
-  ByteMarks marks;
-  if (read_marked_line(slot, connection, line, kRecordLength, ',', reach, &marks, Recovery::returned) !=
-      ReadResult::line)
-    return false;
-  *commas = counted_commas({marks.low, marks.high});
-  return true;
+// The two data records of a pair, with the columns of their commas that
+// count: the primary line's in its first 64 columns only, which is all its
+// scan looks at.
+struct PairLines {
+  char* primary;
+  char* secondary;
+};
+[[gnu::always_inline]] inline PairRead read_records(Connection& primary_slot, Connection& secondary_slot,
+                                                    PairLines lines, LineCommas* primary_commas,
+                                                    LineCommas* secondary_commas) {
+  ByteMarks primary_marks;
+  ByteMarks secondary_marks;
+  const PairRead read =
+      read_marked_lines({primary_slot, kPrimaryConnection, lines.primary, kRecordLength, ',', 64, &primary_marks},
+                        {secondary_slot, kSecondaryConnection, lines.secondary, kRecordLength, ',', kRecordLength,
+                         &secondary_marks},
+                        Recovery::returned);
+  *primary_commas = counted_commas({primary_marks.low, primary_marks.high});
+  *secondary_commas = counted_commas({secondary_marks.low, secondary_marks.high});
+  return read;
 }
 
 HourResult ended(HourEnd end, int pairs) { return {end, static_cast<std::int32_t>(pairs), {}}; }
@@ -113,11 +123,12 @@ bool stale(int stored, int k) { return stored < k + 1; }
   for (int pair = 0; pair < kPairLimit; ++pair) {
     LineCommas primary_commas;
     LineCommas secondary_commas;
-    // The primary line's scan looks only at the commas of its first 64 columns.
-    if (!read_record(primary_slot, kPrimaryConnection, primary_line, 64, &primary_commas))
+    const PairRead read =
+        read_records(primary_slot, secondary_slot, {primary_line, secondary_line}, &primary_commas, &secondary_commas);
+    if (read == PairRead::first_ended) [[unlikely]]
       return ended(HourEnd::primary_end, pair);
     // The end of the secondary file drops the primary record just read.
-    if (!read_record(secondary_slot, kSecondaryConnection, secondary_line, kRecordLength, &secondary_commas))
+    if (read == PairRead::second_ended) [[unlikely]]
       return ended(HourEnd::secondary_end, pair);
     const RecordTimes times = read_record_times(primary_line, secondary_line);
     const RecordTime primary_time = times.first;

@@ -263,6 +263,35 @@ namespace {
   *marks = line_pass::below(general, reach);
   return result;
 }
+
+[[gnu::hot, gnu::always_inline]] PairRead read_marked_lines(const MarkedRead& first, const MarkedRead& second,
+                                                            Recovery recovery) {
+  // Both guards marked held with one look at the end of the run; each pass
+  // works only on its own connection.
+  ByteMarks found;
+  first.slot.in_use.lock_with(second.slot.in_use);
+  if (padded_long_line_in_pass(first.slot.lines, first.field, first.length, first.mark, &found)) [[likely]] {
+    *first.marks = line_pass::below(found, first.reach);
+    if (padded_long_line_in_pass(second.slot.lines, second.field, second.length, second.mark, &found)) [[likely]] {
+      second.slot.in_use.unlock();
+      first.slot.in_use.unlock();
+      *second.marks = line_pass::below(found, second.reach);
+      return PairRead::both;
+    }
+    second.slot.in_use.unlock();
+    first.slot.in_use.unlock();
+  } else {
+    second.slot.in_use.unlock();
+    first.slot.in_use.unlock();
+    if (read_marked_line(first.slot, first.number, first.field, first.length, first.mark, first.reach, first.marks,
+                         recovery) != ReadResult::line)
+      return PairRead::first_ended;
+  }
+  if (read_marked_line(second.slot, second.number, second.field, second.length, second.mark, second.reach,
+                       second.marks, recovery) != ReadResult::line)
+    return PairRead::second_ended;
+  return PairRead::both;
+}
 #pragma GCC diagnostic pop
 
 std::string_view read_whole_line(int number) {
