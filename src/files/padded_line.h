@@ -156,14 +156,15 @@ inline __m128i line_or_blanks(__m128i bytes, std::size_t at, __m128i count) {
   const __m128i feed_bytes = _mm_set1_epi8('\n');
   const __m128i least = _mm_min_epu8(_mm_min_epu8(block[0], block[1]), _mm_min_epu8(block[2], block[3]));
   if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(least, feed_bytes), least)) != 0) return false;
-  ByteMarks feeds = {0, 0};
-  mark_block(block[4], feed_bytes, 64, feeds);
-  mark_block(block[5], feed_bytes, 80, feeds);
-  if (feeds.high == 0) return false;
-  // The line feed at 64 + past.
-  const std::size_t past = static_cast<unsigned>(std::countr_zero(feeds.high));
+  // The line feeds of bytes 64 to 95, the first at 64 + past.
+  const std::uint32_t feeds = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block[4], feed_bytes))) |
+                              static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block[5], feed_bytes))) << 16;
+  if (feeds == 0) return false;
+  const std::size_t past = static_cast<unsigned>(std::countr_zero(feeds));
   b.next += 64 + past + 1;
-  const std::size_t count = 64 + past - static_cast<std::size_t>(from[64 + past - 1] == '\r');
+  std::size_t count = 64 + past;
+  if (from[count - 1] == '\r') [[likely]]
+    --count;
 #pragma GCC unroll 6
   for (std::size_t at = 0; at < length; at += 16)
     _mm_storeu_si128(reinterpret_cast<__m128i*>(field + at), block[at / 16]);
@@ -174,7 +175,7 @@ inline __m128i line_or_blanks(__m128i bytes, std::size_t at, __m128i count) {
   ByteMarks found = {0, 0};
 #pragma GCC unroll 6
   for (std::size_t i = 0; i < kBytes / 16; ++i) mark_block(block[i], mark_bytes, 16 * i, found);
-  found.high &= feeds.high - 1;
+  found.high &= feeds - 1;
   *marks = below(found, length);
   return true;
 #else
