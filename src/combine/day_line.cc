@@ -5,7 +5,10 @@
 
 namespace corvane {
 
-[[gnu::hot]] void write_day_line(double primary_time, double secondary_time, double secondary_field2,
+// Inlined into the pair loop with link-time optimisation (see write_record).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wattributes"
+[[gnu::hot, gnu::always_inline]] void write_day_line(double primary_time, double secondary_time, double secondary_field2,
                                  double primary_field9, double primary_field8) {
   char image[kDayImageRoom];
   if (compose_day_image(image, primary_time, secondary_time, secondary_field2, primary_field9, primary_field8))
@@ -17,5 +20,6 @@ namespace corvane {
   compose_day_line(line, primary_time, secondary_time, secondary_field2, primary_field9, primary_field8);
   line.end_line();
 }
+#pragma GCC diagnostic pop
 
 }  // namespace corvane

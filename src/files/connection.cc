@@ -76,9 +76,7 @@ int fresh_open(Connection& c, OpenStatus status, Recovery recovery) {
   OpenAnswer answer = host().open(c.name, status, open_intent);
   if (answer.condition != 0) return refuse(c, answer.condition, answer.host_error, recovery);
   c.file = answer.handle;
-  c.connected = true;
-  c.read_only = answer.read_only;
-  c.cut_pending = answer.on_disk;
+  c.state.opened(answer.read_only, answer.on_disk);
   c.lines.reset(first_block(c));
   c.in_use.unlock();
   return 0;
@@ -121,7 +119,7 @@ template <typename Step>
   // Connected is looked at only while the connection is held: the interrupt
   // thread may have closed it, and then holds it until the process ends.
   c->in_use.lock();
-  if (!c->connected) {
+  if (!c->state.connected()) {
     c->in_use.unlock();
     fatal(kReadError, number, c->resolved_name());
   }
@@ -145,9 +143,7 @@ template <typename Step>
 std::uint32_t release(Connection& c) {
   std::uint32_t error = host().close(c.file);
   c.file = FileHandle{};
-  c.connected = false;
-  c.read_only = false;
-  c.cut_pending = false;
+  c.state.closed();
   // Emptied: read_marked_line's pass takes no line from a released connection.
   c.lines.reset(first_block(c));
   return error;
@@ -156,7 +152,7 @@ std::uint32_t release(Connection& c) {
 int open_connection(int number, std::string_view name, OpenStatus status, Recovery recovery) {
   Connection& c = slot_for(number);
   c.in_use.lock();
-  if (c.connected) {
+  if (c.state.connected()) {
     char old_name[kNameRoom + 1];
     std::size_t old_length = c.name_length;
     std::memcpy(old_name, c.name, old_length);
@@ -202,7 +198,7 @@ void close_connection(int number) {
   Connection* c = find(number);
   if (!c) return;
   c->in_use.lock();
-  if (!c->connected) {
+  if (!c->state.connected()) {
     c->in_use.unlock();
     return;
   }
@@ -315,7 +311,7 @@ std::string_view connection_name(int number) {
 
 bool is_connected(int number) {
   Connection* c = find(number);
-  return c && c->connected;
+  return c && c->state.connected();
 }
 
 }  // namespace corvane

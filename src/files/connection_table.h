@@ -17,12 +17,33 @@ namespace corvane {
 constexpr std::size_t kNameRoom = 256;
 constexpr int kSlots = 8;
 
+// What a connection is open for, kept in one byte so that a line's write
+// needs one compare: read-only and a pending cut only while connected.
+class OpenState {
+ public:
+  bool connected() const { return (bits_ & kConnected) != 0; }
+  bool read_only() const { return (bits_ & kReadOnly) != 0; }
+  bool cut_pending() const { return (bits_ & kCutPending) != 0; }
+  // Connected for writing with its first-write cut made: a write needs nothing else.
+  bool ready_to_write() const { return bits_ == kConnected; }
+
+  void opened(bool read_only, bool cut_pending) {
+    bits_ = static_cast<std::uint8_t>(kConnected | (read_only ? kReadOnly : 0) | (cut_pending ? kCutPending : 0));
+  }
+  void closed() { bits_ = 0; }
+  void cut_made() { bits_ = static_cast<std::uint8_t>(bits_ & ~kCutPending); }
+
+ private:
+  static constexpr std::uint8_t kConnected = 1;
+  static constexpr std::uint8_t kReadOnly = 2;
+  static constexpr std::uint8_t kCutPending = 4;
+  std::uint8_t bits_ = 0;
+};
+
 struct Connection {
   std::atomic<bool> assigned{false};
   int number = 0;
-  bool connected = false;
-  bool read_only = false;
-  bool cut_pending = false;
+  OpenState state;
   FileHandle file;
   // Held while an operation works on the connection, so the interrupt thread
   // leaves it alone.

@@ -22,16 +22,17 @@ namespace {
 // bookkeeping once a process has a second thread (no thread here is ever
 // cancelled), and the library's code and data are pages more that every line
 // would touch.
-[[gnu::always_inline]] inline long write_call(int fd, const char* from, std::size_t count) {
+// `fd` is a descriptor, widened: a handle's value goes in as it is.
+[[gnu::always_inline]] inline long write_call(long fd, const char* from, std::size_t count) {
 #if defined(__x86_64__) && defined(__linux__)
   long result;
   asm volatile("syscall"
                : "=a"(result)
-               : "0"(static_cast<long>(SYS_write)), "D"(static_cast<long>(fd)), "S"(from), "d"(count)
+               : "0"(static_cast<long>(SYS_write)), "D"(fd), "S"(from), "d"(count)
                : "rcx", "r11", "memory");
   return result;
 #else
-  const ssize_t put = ::write(fd, from, count);
+  const ssize_t put = ::write(static_cast<int>(fd), from, count);
   return put < 0 ? -errno : static_cast<long>(put);
 #endif
 }
@@ -131,7 +132,7 @@ class PosixHost final : public Host {
   }
 
   [[gnu::hot]] std::uint32_t write_line(FileHandle file, const char* bytes, std::size_t count) override {
-    const long put = write_call(fd_of(file), bytes, count);
+    const long put = write_call(file.value, bytes, count);
     if (put == static_cast<long>(count)) [[likely]] return 0;
     return posix::finish_line(fd_of(file), bytes, count, put, system_write);
   }

@@ -9,10 +9,10 @@
 namespace corvane {
 namespace {
 
-// The slot the last line went to. A slot belongs to one number while it is
-// assigned and no two slots share a number, so it is found again by a look
-// at that one slot.
-thread_local Connection* last_written = nullptr;
+// The slot the last line went to. Slots are never given back and no two
+// share a number, so a slot whose number matches is that number's. Any slot
+// will do at first: one not assigned is never ready to write.
+thread_local Connection* last_written = &connections[0];
 
 // Every case: the slot to find, a refused write, the first-write cut.
 [[gnu::noinline]] void write_with_checks(int number, const char* bytes, std::size_t count) {
@@ -20,15 +20,16 @@ thread_local Connection* last_written = nullptr;
   if (!c) fatal(kWriteError, number, std::string_view());
   last_written = c;
   record_guard.lock_with(c->in_use);
-  if (!c->connected || c->read_only) {
+  if (!c->state.connected() || c->state.read_only()) {
+    const bool connected = c->state.connected();
     c->in_use.unlock();
     record_guard.unlock();
-    fatal(c->connected ? kWriteReadOnly : kWriteError, number, c->resolved_name());
+    fatal(connected ? kWriteReadOnly : kWriteError, number, c->resolved_name());
   }
   std::uint32_t error = host_write_line(c->file, bytes, count);
-  if (error == 0 && c->cut_pending) {
+  if (error == 0 && c->state.cut_pending()) {
     error = host().cut_here(c->file);
-    c->cut_pending = false;
+    c->state.cut_made();
   }
   c->in_use.unlock();
   record_guard.unlock();
@@ -37,13 +38,17 @@ thread_local Connection* last_written = nullptr;
 
 }  // namespace
 
-// The common case: the slot of the last line, open for writing, cut done.
-[[gnu::hot]] void write_record(int number, const char* bytes, std::size_t count) {
+// The common case: the slot of the last line, ready to write. Inlined into
+// the pair loop when the program is linked with link-time optimisation;
+// without it an ordinary call, which GCC would warn about.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wattributes"
+[[gnu::hot, gnu::always_inline]] void write_record(int number, const char* bytes, std::size_t count) {
   Connection* c = last_written;
-  if (c == nullptr || c->number != number || !c->assigned.load(std::memory_order_relaxed)) [[unlikely]]
+  if (c->number != number) [[unlikely]]
     return write_with_checks(number, bytes, count);
   record_guard.lock_with(c->in_use);
-  if (!c->connected || c->read_only || c->cut_pending) [[unlikely]] {
+  if (!c->state.ready_to_write()) [[unlikely]] {
     c->in_use.unlock();
     record_guard.unlock();
     return write_with_checks(number, bytes, count);
@@ -53,5 +58,6 @@ thread_local Connection* last_written = nullptr;
   record_guard.unlock();
   if (error != 0) [[unlikely]] fatal(kWriteError, number, c->resolved_name(), error);
 }
+#pragma GCC diagnostic pop
 
 }  // namespace corvane

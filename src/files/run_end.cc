@@ -13,6 +13,7 @@ namespace run_end {
 std::atomic<bool> end_begun{false};
 thread_local bool ending_here = false;
 bool barrier_on_request = false;
+std::atomic<bool> look_further{true};
 }  // namespace run_end
 
 Guard record_guard;
@@ -27,7 +28,7 @@ void close_every() {
     if (!c.assigned) continue;
     // A connection in use by the other thread is left as it is.
     if (!c.in_use.try_lock()) continue;
-    std::uint32_t error = c.connected ? release(c) : 0;
+    std::uint32_t error = c.state.connected() ? release(c) : 0;
     if (error != 0) c.in_use.unlock();
     // A close that fails while the run ends shows no host line.
     if (error != 0) show_diagnostic(kCloseError, c.number, c.resolved_name());
@@ -45,7 +46,10 @@ bool Guard::try_lock_for(std::chrono::milliseconds wait) {
   return true;
 }
 
-void prepare_for_second_thread() { run_end::barrier_on_request = enable_process_barrier(); }
+void prepare_for_second_thread() {
+  run_end::barrier_on_request = enable_process_barrier();
+  run_end::look_further.store(!run_end::barrier_on_request, std::memory_order_relaxed);
+}
 
 void close_at_end() {
   if (run_end::end_begun.exchange(true, std::memory_order_seq_cst)) {
@@ -53,6 +57,7 @@ void close_at_end() {
     return;
   }
   run_end::ending_here = true;
+  run_end::look_further.store(true, std::memory_order_release);
   // The announcement reaches every thread before any guard is looked at.
   if (!run_end::barrier_on_request || !raise_process_barrier())
     std::atomic_thread_fence(std::memory_order_seq_cst);

@@ -16,7 +16,10 @@
 //   host, else each guard keeps a full fence of its own) before it takes any
 //   guard with try_lock. So either it sees the guard held and leaves that
 //   connection alone, or the main thread sees the announcement and gives way
-//   for good.
+//   for good. The announcement a guard looks at is `look_further`: with the
+//   barrier it is set only with the end, so the usual lock is two stores at
+//   most and one test; without it, it is always set and the guard takes the
+//   fence and looks at `end_begun`.
 // - The ending thread waits for a line under way (two seconds at most, for a
 //   write that hangs), then closes every connection it can take and keeps it
 //   held, so no other thread starts an operation on it.
@@ -39,6 +42,10 @@ extern thread_local bool ending_here;
 // Whether the ending thread raises a process-wide barrier, so that a guard
 // needs no fence of its own. Decided before a second thread exists.
 extern bool barrier_on_request;
+// Whether a guard must look past its own flag: set from the start when
+// guards keep a fence of their own, else by the ending thread (release,
+// after end_begun, before its barrier). Clear, a guard tests nothing else.
+extern std::atomic<bool> look_further;
 }  // namespace run_end
 
 // A flag with a mutex's lock, try_lock and unlock (see above).
@@ -46,16 +53,9 @@ class Guard {
  public:
   [[gnu::hot]] void lock() {
     held_.store(true, std::memory_order_relaxed);
-    if (run_end::barrier_on_request) {
-      std::atomic_signal_fence(std::memory_order_seq_cst);
-    } else {
-      std::atomic_thread_fence(std::memory_order_seq_cst);
-    }
-    if (run_end::end_begun.load(std::memory_order_relaxed) && !run_end::ending_here) [[unlikely]] {
-      // Another thread ends the process; this one never goes on.
-      held_.store(false, std::memory_order_release);
-      host().wait_forever();
-    }
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (run_end::look_further.load(std::memory_order_relaxed)) [[unlikely]]
+      look_at_end(nullptr);
     std::atomic_thread_fence(std::memory_order_acquire);
   }
   // lock() of this guard and `inner` together, with one look at the end:
@@ -63,16 +63,9 @@ class Guard {
   [[gnu::hot]] void lock_with(Guard& inner) {
     held_.store(true, std::memory_order_relaxed);
     inner.held_.store(true, std::memory_order_relaxed);
-    if (run_end::barrier_on_request) {
-      std::atomic_signal_fence(std::memory_order_seq_cst);
-    } else {
-      std::atomic_thread_fence(std::memory_order_seq_cst);
-    }
-    if (run_end::end_begun.load(std::memory_order_relaxed) && !run_end::ending_here) [[unlikely]] {
-      inner.held_.store(false, std::memory_order_release);
-      held_.store(false, std::memory_order_release);
-      host().wait_forever();
-    }
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (run_end::look_further.load(std::memory_order_relaxed)) [[unlikely]]
+      look_at_end(&inner);
     std::atomic_thread_fence(std::memory_order_acquire);
   }
   bool try_lock() { return !held_.exchange(true, std::memory_order_acq_rel); }
@@ -81,6 +74,23 @@ class Guard {
   bool try_lock_for(std::chrono::milliseconds wait);
 
  private:
+  // After the flags are marked held and look_further was seen set: the
+  // guard's own fence when there is no barrier, then the look at the end.
+  void look_at_end(Guard* inner) {
+    if (!run_end::barrier_on_request) {
+      std::atomic_thread_fence(std::memory_order_seq_cst);
+    } else {
+      // Set by the ending thread after end_begun: the end is seen below.
+      std::atomic_thread_fence(std::memory_order_acquire);
+    }
+    if (run_end::end_begun.load(std::memory_order_relaxed) && !run_end::ending_here) {
+      // Another thread ends the process; this one never goes on.
+      if (inner != nullptr) inner->held_.store(false, std::memory_order_release);
+      held_.store(false, std::memory_order_release);
+      host().wait_forever();
+    }
+  }
+
   std::atomic<bool> held_{false};
 };
 
