@@ -31,21 +31,12 @@ inline constexpr int kDayLineBytes = 44;
 // Room for compose_day_image: its last store reaches no further than this.
 inline constexpr int kDayImageRoom = 48;
 
-// The five values' units in column order, split for their texts: the
-// magnitude, and `lead` 64 for a minus sign, else 0 (see plain_text).
+// The five values' units in column order, with their signs.
 struct DayUnits {
-  alignas(16) std::uint32_t magnitude[8];
-  alignas(16) std::uint32_t lead[8];
+  alignas(16) std::int32_t units[8];
 };
 
 namespace day_image {
-
-[[gnu::always_inline]] inline void split(DayUnits& u, int column, std::int32_t units) {
-  const auto bits = static_cast<std::uint32_t>(units);
-  const std::uint32_t sign = 0u - (bits >> 31);  // 0 or all ones
-  u.magnitude[column] = (bits ^ sign) - sign;
-  u.lead[column] = sign & 64;
-}
 
 // The units one value at a time, as signed_units rounds them; false when a
 // value has no plain number text (see plain_or_zero).
@@ -62,39 +53,54 @@ inline bool units_one_by_one(DayUnits& u, double primary_time, double secondary_
         plain_or_zero<6, 1>(v0, secondary_field2) && plain_or_zero<6, 1>(v1, primary_field9) &&
         plain_or_zero<6, 1>(v2, primary_field8)))
     return false;
-  split(u, 0, t0);
-  split(u, 1, t1);
-  split(u, 2, v0);
-  split(u, 3, v1);
-  split(u, 4, v2);
+  const std::int32_t all[5] = {t0, t1, v0, v1, v2};
+  std::memcpy(u.units, all, sizeof all);
   return true;
 }
 
+// What the units of a line show: every value positive and both time stamps
+// 1 or more (see positive_time_text); plain number texts otherwise; or
+// nothing yet, left to units_one_by_one.
+enum class Texts { positive, plain, undecided };
+
+// Whether plain units are Texts::positive.
+inline bool positive(const DayUnits& u) {
+  constexpr auto kDay = static_cast<std::int32_t>(fixed::kPowersOfTen[6]);
+  return (u.units[0] >= kDay) & (u.units[1] >= kDay) & (u.units[2] > 0) & (u.units[3] > 0) & (u.units[4] > 0);
+}
+
 #if defined(__SSE2__)
-// The same two values at a time, the first four in one vector; false also
+// The units two values at a time, the first four in one vector; undecided
 // for a product on a half and for zero units, which units_one_by_one settles.
-[[gnu::always_inline]] inline bool units_in_pairs(DayUnits& u, double primary_time, double secondary_time,
-                                                  double secondary_field2, double primary_field9,
-                                                  double primary_field8) {
+[[gnu::always_inline]] inline Texts units_in_pairs(DayUnits& u, double primary_time, double secondary_time,
+                                                   double secondary_field2, double primary_field9,
+                                                   double primary_field8) {
   using fixed::kAbove;
   using fixed::kBelow;
-  const fixed::UnitsPair times = fixed::units_pair<6>(_mm_set_pd(secondary_time, primary_time));
-  const fixed::UnitsPair values = fixed::units_pair<1>(_mm_set_pd(primary_field9, secondary_field2));
-  const fixed::UnitsPair last = fixed::units_pair<1>(_mm_set1_pd(primary_field8));
-  if (_mm_movemask_pd(fixed::off_half(times.rest_squared, values.rest_squared, last.rest_squared)) != 3)
-    return false;
-  const __m128i four = _mm_unpacklo_epi64(times.units, values.units);  // columns 0 to 3, the first lowest
-  const __m128i low = _mm_set_epi32(-kBelow<6, 1>, -kBelow<6, 1>, -kBelow<10, 6>, -kBelow<10, 6>);
+  // A time stamp and a value in each pair: their scales load as one.
+  const fixed::UnitsPair first = fixed::units_pair<6, 1>(_mm_set_pd(secondary_field2, primary_time));
+  const fixed::UnitsPair second = fixed::units_pair<6, 1>(_mm_set_pd(primary_field9, secondary_time));
+  const fixed::UnitsOne last = fixed::units_one<1>(primary_field8);
+  if (_mm_movemask_pd(fixed::off_half(first.rest_squared, second.rest_squared, last.rest_squared)) != 3)
+    return Texts::undecided;
+  const __m128i four = _mm_unpacklo_epi32(first.units, second.units);  // columns 0 to 3, the first lowest
+  const std::int32_t fifth = last.units;
+  _mm_store_si128(reinterpret_cast<__m128i*>(u.units), four);
+  u.units[4] = fifth;
   const __m128i high = _mm_set_epi32(kAbove<6, 1>, kAbove<6, 1>, kAbove<10, 6>, kAbove<10, 6>);
-  const __m128i inside = _mm_and_si128(_mm_cmpgt_epi32(four, low), _mm_cmpgt_epi32(high, four));
-  const __m128i plain = _mm_andnot_si128(_mm_cmpeq_epi32(four, _mm_setzero_si128()), inside);
-  const std::int32_t fifth = _mm_cvtsi128_si32(last.units);
-  if ((_mm_movemask_ps(_mm_castsi128_ps(plain)) != 0xF) | !fixed::plain<6, 1>(fifth)) return false;
-  const __m128i sign = _mm_srai_epi32(four, 31);
-  _mm_store_si128(reinterpret_cast<__m128i*>(u.magnitude), _mm_sub_epi32(_mm_xor_si128(four, sign), sign));
-  _mm_store_si128(reinterpret_cast<__m128i*>(u.lead), _mm_and_si128(sign, _mm_set1_epi32(64)));
-  split(u, 4, fifth);
-  return true;
+  const __m128i inside = _mm_cmpgt_epi32(high, four);
+  constexpr auto kDay = static_cast<std::int32_t>(fixed::kPowersOfTen[6]);
+  const __m128i least = _mm_set_epi32(0, 0, kDay - 1, kDay - 1);
+  const __m128i positive_lanes = _mm_and_si128(_mm_cmpgt_epi32(four, least), inside);
+  constexpr auto kFifthAbove = static_cast<std::uint32_t>(kAbove<6, 1>);
+  if ((_mm_movemask_ps(_mm_castsi128_ps(positive_lanes)) == 0xF) &
+      (static_cast<std::uint32_t>(fifth) - 1 < kFifthAbove - 1)) [[likely]]
+    return Texts::positive;
+  const __m128i low = _mm_set_epi32(-kBelow<6, 1>, -kBelow<6, 1>, -kBelow<10, 6>, -kBelow<10, 6>);
+  const __m128i plain =
+      _mm_andnot_si128(_mm_cmpeq_epi32(four, _mm_setzero_si128()), _mm_and_si128(_mm_cmpgt_epi32(four, low), inside));
+  if ((_mm_movemask_ps(_mm_castsi128_ps(plain)) != 0xF) | !fixed::plain<6, 1>(fifth)) return Texts::undecided;
+  return Texts::plain;
 }
 #endif
 
@@ -104,17 +110,69 @@ template <int kCount>
   fixed::put_bytes<kCount>(text, out);
 }
 
+// The magnitude of signed units, and 64 for a minus sign, else 0 (see plain_text).
+struct Split {
+  std::uint64_t magnitude;
+  std::uint64_t lead;
+};
+
+[[gnu::always_inline]] inline Split split(std::int32_t units) {
+  const auto bits = static_cast<std::uint32_t>(units);
+  const std::uint32_t sign = 0u - (bits >> 31);  // 0 or all ones
+  return {(bits ^ sign) - sign, sign & 64};
+}
+
 // A time stamp's 10 characters and the blank after it; the store reaches one
 // byte past the blank, which the next field overwrites.
-[[gnu::always_inline]] inline void put_time(const DayUnits& u, int column, char* out) {
-  const fixed::Image text = fixed::plain_text<10, 6>(u.magnitude[column], u.lead[column]);
+[[gnu::always_inline]] inline void put_time(std::int32_t units, char* out) {
+  const Split s = split(units);
+  const fixed::Image text = fixed::plain_text<10, 6>(s.magnitude, s.lead);
   put<8>(text.head, out);
   put<4>(text.tail | std::uint64_t{' '} << 16, out + 8);
 }
 
-// A value's 6 characters and the two bytes after them (`after`, the low byte first).
-[[gnu::always_inline]] inline void put_value(const DayUnits& u, int column, std::uint64_t after, char* out) {
-  put<8>(fixed::plain_text<6, 1>(u.magnitude[column], u.lead[column], after << 48).head, out);
+// The two bytes after a value's text, `after` (the low byte first), over the
+// blank and the zero byte its text has there.
+[[gnu::always_inline]] inline std::uint64_t after_value(std::uint64_t text, std::uint64_t after) {
+  return text ^ (after ^ ' ') << 48;
+}
+
+// A value's 6 characters and the two bytes after them.
+[[gnu::always_inline]] inline void put_value(std::int32_t units, std::uint64_t after, char* out) {
+  const Split s = split(units);
+  put<8>(after_value(fixed::plain_text<6, 1>(s.magnitude, s.lead).head, after), out);
+}
+
+// put_time and put_value for the positive texts: the time stamp's last three
+// digits and its blank in a store of their own, over the head's spare byte.
+[[gnu::always_inline]] inline void put_positive_time(std::int32_t units, char* out) {
+  const fixed::PositiveTime text = fixed::positive_time_text(static_cast<std::uint32_t>(units));
+  put<8>(text.head, out);
+  put<4>(text.last, out + 7);
+}
+
+[[gnu::always_inline]] inline void put_positive_value(std::int32_t units, std::uint64_t after, char* out) {
+  put<8>(after_value(fixed::positive_value_text(static_cast<std::uint32_t>(units)), after), out);
+}
+
+// The five fields' texts, left to right, each store overwriting the spare
+// byte the one before it left. Kept out of line: the digits' registers stay
+// out of the pair loop's.
+[[gnu::noinline]] inline void put_fields(const DayUnits& u, char* out) {
+  put_time(u.units[0], out);
+  put_time(u.units[1], out + 11);
+  put_value(u.units[2], ' ', out + 22);
+  put_value(u.units[3], ' ', out + 29);
+  put_value(u.units[4], '\r' | '\n' << 8, out + 36);
+}
+
+// put_fields for Texts::positive.
+[[gnu::noinline]] inline void put_positive_fields(const DayUnits& u, char* out) {
+  put_positive_time(u.units[0], out);
+  put_positive_time(u.units[1], out + 11);
+  put_positive_value(u.units[2], ' ', out + 22);
+  put_positive_value(u.units[3], ' ', out + 29);
+  put_positive_value(u.units[4], '\r' | '\n' << 8, out + 36);
 }
 
 }  // namespace day_image
@@ -122,27 +180,26 @@ template <int kCount>
 // Writes the bytes of the day line to `out` (kDayImageRoom bytes of room),
 // the same that compose_day_line and end_line give, when every value has a
 // plain number text; otherwise returns false and `out` holds no line. The
-// blanks, the point and CR LF are fixed; the fields are stored left to right,
-// each store overwriting the spare byte the one before it left.
+// blanks, the point and CR LF are fixed.
 [[gnu::always_inline]] inline bool compose_day_image(char* out, double primary_time, double secondary_time,
                                                     double secondary_field2, double primary_field9,
                                                     double primary_field8) {
   DayUnits u;
-  bool ready = false;
+  day_image::Texts texts = day_image::Texts::undecided;
 #if defined(__SSE2__)
-  ready = day_image::units_in_pairs(u, primary_time, secondary_time, secondary_field2, primary_field9,
+  texts = day_image::units_in_pairs(u, primary_time, secondary_time, secondary_field2, primary_field9,
                                     primary_field8);
 #endif
-  if (!ready) [[unlikely]] {
+  if (texts == day_image::Texts::undecided) [[unlikely]] {
     if (!day_image::units_one_by_one(u, primary_time, secondary_time, secondary_field2, primary_field9,
                                      primary_field8))
       return false;
+    texts = day_image::positive(u) ? day_image::Texts::positive : day_image::Texts::plain;
   }
-  day_image::put_time(u, 0, out);
-  day_image::put_time(u, 1, out + 11);
-  day_image::put_value(u, 2, ' ', out + 22);
-  day_image::put_value(u, 3, ' ', out + 29);
-  day_image::put_value(u, 4, '\r' | '\n' << 8, out + 36);
+  if (texts == day_image::Texts::positive) [[likely]]
+    day_image::put_positive_fields(u, out);
+  else
+    day_image::put_fields(u, out);
   return true;
 }
 

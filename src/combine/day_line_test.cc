@@ -78,20 +78,57 @@ TEST(DayLine, ImageIsTheComposedLine) {
       {kSubnormal, false, false},  // a text of its own
       {-kSubnormal, false, false},
       {DBL_MIN, true, true},
+      {1.0, true, true},          // the least time stamp whose blanks come with its digits
+      {0.9999994, true, true},    // 0.999999
+      {0.9999996, true, true},    // 1.000000
+      {9.9999996, true, true},    // 10.000000
+      {99.9999996, true, true},   // 100.000000
+      {0.05, true, true},         // 0.1: no digit before the point but the lone 0
+      {0.96, true, true},         // 1.0
+      {99.96, true, true},        // 100.0
+      {999.96, true, true},       // 1000.0 as a value
   };
-  const Values base = {{123.456789, 123.4568, 12.3, -3.5, 1015.2}};
-  for (const Case& c : cases) {
-    for (int column = 0; column < 5; ++column) {
-      Values x = base;
-      x.v[column] = c.value;
-      const std::string image = image_of(x);
-      const bool expect_image = column < 2 ? c.plain_time : c.plain_value;
-      EXPECT_EQ(!image.empty(), expect_image) << c.value << " in column " << column;
-      if (!image.empty()) {
-        EXPECT_EQ(image, reference(x)) << c.value << " in column " << column;
+  // With a minus sign elsewhere in the line, and with every other value
+  // positive, where the blanks come with the first digits.
+  const Values bases[] = {{{123.456789, 123.4568, 12.3, -3.5, 1015.2}}, {{123.456789, 1.4568, 12.3, 3.5, 1015.2}}};
+  for (const Values& base : bases) {
+    for (const Case& c : cases) {
+      for (int column = 0; column < 5; ++column) {
+        Values x = base;
+        x.v[column] = c.value;
+        const std::string image = image_of(x);
+        const bool expect_image = column < 2 ? c.plain_time : c.plain_value;
+        EXPECT_EQ(!image.empty(), expect_image) << c.value << " in column " << column;
+        if (!image.empty()) {
+          EXPECT_EQ(image, reference(x)) << c.value << " in column " << column;
+        }
       }
     }
   }
+}
+
+// Lines of positive values take their blanks with the first three digits:
+// every value text in each value column, and every integer part of a time
+// stamp from 1 on with each three-digit decimal group.
+TEST(DayLine, ImageOfPositiveValuesShowsEveryDigitPattern) {
+  int compared = 0;
+  for (int units = 1; units < 100000; ++units) {
+    for (int column = 2; column < 5; ++column) {
+      Values x = {{5.041666, 5.041678, 12.3, 270.1, 1015.2}};
+      x.v[column] = units / 10.0;
+      ASSERT_EQ(image_of(x), reference(x)) << units;
+      ++compared;
+    }
+  }
+  for (int whole = 1; whole < 1000; ++whole) {
+    for (int triple = whole % 7; triple < 1000; triple += 7) {
+      const double stamp = (whole * 1000000.0 + triple * 1001) / 1e6;  // whole.ttt ttt
+      Values x = {{stamp, 366.0 - stamp / 3, 12.3, 270.1, 1015.2}};
+      ASSERT_EQ(image_of(x), reference(x)) << stamp;
+      ++compared;
+    }
+  }
+  EXPECT_EQ(compared, 3 * 99999 + 142715);
 }
 
 // Random values of the day line's kinds, exact halves among them, and random
@@ -128,12 +165,11 @@ TEST(DayLine, ImageIsTheComposedLineForRandomValues) {
       // The vector rounding gives what the one-by-one rounding gives, or leaves the line to it.
       DayUnits pairs;
       DayUnits single;
-      if (day_image::units_in_pairs(pairs, x.v[0], x.v[1], x.v[2], x.v[3], x.v[4])) {
+      const day_image::Texts texts = day_image::units_in_pairs(pairs, x.v[0], x.v[1], x.v[2], x.v[3], x.v[4]);
+      if (texts != day_image::Texts::undecided) {
         ASSERT_TRUE(day_image::units_one_by_one(single, x.v[0], x.v[1], x.v[2], x.v[3], x.v[4]));
-        for (int k = 0; k < 5; ++k) {
-          ASSERT_EQ(pairs.magnitude[k], single.magnitude[k]) << x.v[k];
-          ASSERT_EQ(pairs.lead[k], single.lead[k]) << x.v[k];
-        }
+        for (int k = 0; k < 5; ++k) ASSERT_EQ(pairs.units[k], single.units[k]) << x.v[k];
+        ASSERT_EQ(texts == day_image::Texts::positive, day_image::positive(single));
       }
 #endif
       const std::string image = image_of(x);

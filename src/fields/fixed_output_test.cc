@@ -346,9 +346,10 @@ TEST(FixedOutput, EveryExactHalfTheFieldsCanShowRoundsToEven) {
   EXPECT_EQ(comparer.misses(), 0);
 }
 
-// The day line's shapes take their digits two at a time from a scaled
+// The day line's shapes take their digits three at a time from a scaled
 // fraction: every rounded value of (6, 1), and for (10, 6) every integer part
-// with each two-digit value in every decimal pair, both signs.
+// with each two-digit value in every decimal pair and each three-digit value
+// in both decimal triples, both signs.
 TEST(FixedOutput, DayLineShapesShowEveryDigitPatternLikeTheReference) {
   Comparer comparer;
   for (int units = 0; units <= 100000; ++units) {
@@ -359,6 +360,11 @@ TEST(FixedOutput, DayLineShapesShowEveryDigitPatternLikeTheReference) {
     for (int pair = 0; pair <= 100; ++pair) {
       const int part = pair == 100 ? 999999 : pair * 10101;  // pp.pp.pp, then all nines
       const double x = (whole * 1000000.0 + part) / 1e6;
+      comparer.check(x, 10, 6);
+      comparer.check(-x, 10, 6);
+    }
+    for (int triple = whole % 7; triple < 1000; triple += 7) {  // ttt.ttt, every triple at every 7th whole
+      const double x = (whole * 1000000.0 + triple * 1001) / 1e6;
       comparer.check(x, 10, 6);
       comparer.check(-x, 10, 6);
     }

@@ -126,25 +126,43 @@ struct alignas(16) DoublePair {
   __m128d load() const { return _mm_load_pd(lane); }
 };
 
-template <int kDecimals>
-inline constexpr DoublePair kScalePair = {{static_cast<double>(kPowersOfTen[kDecimals]),
-                                           static_cast<double>(kPowersOfTen[kDecimals])}};
+// Lane k scaled by 10^kDecimals<k>: two constants of different lanes load
+// as one.
+template <int kDecimals0, int kDecimals1>
+inline constexpr DoublePair kScalePair = {{static_cast<double>(kPowersOfTen[kDecimals0]),
+                                           static_cast<double>(kPowersOfTen[kDecimals1])}};
 inline constexpr DoublePair kQuarterPair = {{0.25, 0.25}};
 
-template <int kDecimals>
+// Lane 0 with kDecimals0 decimals, lane 1 with kDecimals1.
+template <int kDecimals0, int kDecimals1 = kDecimals0>
 [[gnu::always_inline]] inline UnitsPair units_pair(__m128d x) {
-  static_assert(kDecimals >= 0 && kDecimals <= 9);
-  const __m128d y = _mm_mul_pd(x, kScalePair<kDecimals>.load());
+  static_assert(kDecimals0 >= 0 && kDecimals0 <= 9 && kDecimals1 >= 0 && kDecimals1 <= 9);
+  const __m128d y = _mm_mul_pd(x, kScalePair<kDecimals0, kDecimals1>.load());
   const __m128i units = _mm_cvtpd_epi32(y);
   const __m128d rest = _mm_sub_pd(y, _mm_cvtepi32_pd(units));  // exact while |y| < 2^30
   return {units, _mm_mul_pd(rest, rest)};
 }
 
-// All ones in each lane where every rest squared is below 1/4. A lane whose
-// product is not a number or beyond the int32 range may show either: its
-// units, INT32_MIN, fail any range test.
+// units_pair for one value, in lane 0 of `rest_squared` only.
+struct UnitsOne {
+  std::int32_t units;
+  __m128d rest_squared;
+};
+
+template <int kDecimals>
+[[gnu::always_inline]] inline UnitsOne units_one(double x) {
+  static_assert(kDecimals >= 0 && kDecimals <= 9);
+  const __m128d y = _mm_mul_sd(_mm_set_sd(x), _mm_set_sd(static_cast<double>(kPowersOfTen[kDecimals])));
+  const std::int32_t units = _mm_cvtsd_si32(y);
+  const __m128d rest = _mm_sub_sd(y, _mm_cvtsi32_sd(y, units));  // exact while |y| < 2^30
+  return {units, _mm_mul_sd(rest, rest)};
+}
+
+// All ones in each lane where every rest squared is below 1/4: both lanes of
+// a and b, lane 0 of c. A lane whose product is not a number or beyond the
+// int32 range may show either: its units, INT32_MIN, fail any range test.
 [[gnu::always_inline]] inline __m128d off_half(__m128d a, __m128d b, __m128d c) {
-  return _mm_cmplt_pd(_mm_max_pd(_mm_max_pd(a, b), c), kQuarterPair.load());
+  return _mm_cmplt_pd(_mm_max_sd(_mm_max_pd(a, b), c), kQuarterPair.load());
 }
 #endif
 

@@ -1,7 +1,7 @@
 // The day line's two field shapes, (10, 6) and (6, 1), inline so that the
 // composition of a line keeps its positions in registers. The rounded units
 // come from fixed_rounding.h, the text's size from fixed_layout.h; the digits
-// are written in two stores.
+// come three at a time from a table and are written in two stores.
 #ifndef CORVANE_FIELDS_FIXED_SHAPES_H_
 #define CORVANE_FIELDS_FIXED_SHAPES_H_
 
@@ -26,22 +26,37 @@ template <int kWidth>
   return false;
 }
 
-inline constexpr char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
+// The tables' texts have the first char in the low byte and a blank in the
+// top byte: or-ed with a digit or the point (each has the blank's bit), the
+// blank leaves it as it is.
 
-// The two digits of v < 100, the first in the low byte.
-inline std::uint64_t digit_pair(std::uint64_t v) {
-  if constexpr (std::endian::native == std::endian::little) {
-    std::uint16_t pair;
-    std::memcpy(&pair, kDigitPairs + 2 * v, 2);
-    return pair;
-  } else {
-    return static_cast<std::uint64_t>(static_cast<unsigned char>(kDigitPairs[2 * v])) |
-           static_cast<std::uint64_t>(static_cast<unsigned char>(kDigitPairs[2 * v + 1])) << 8;
+// The three digits of each k < 1000, leading zeros shown; each of the two
+// tables of 1000 fills one page of its own.
+alignas(4096) inline constexpr auto kDigitTriples = [] {
+  std::array<std::uint32_t, 1000> triples{};
+  for (std::uint32_t k = 0; k < 1000; ++k)
+    triples[k] = ('0' + k / 100) | ('0' + k / 10 % 10) << 8 | ('0' + k % 10) << 16 | std::uint32_t{' '} << 24;
+  return triples;
+}();
+
+// Each k < 1000 right-aligned in three places with blanks before it, and
+// 0 as three blanks.
+alignas(4096) inline constexpr auto kBlankedTriples = [] {
+  std::array<std::uint32_t, 1000> triples{};
+  for (std::uint32_t k = 0; k < 1000; ++k) {
+    const std::uint32_t zeros = k == 0 ? 3 : k < 10 ? 2 : k < 100 ? 1 : 0;  // '0' - ' ' = 0x10 each
+    triples[k] = kDigitTriples[k] - (0x101010 & ((std::uint32_t{1} << (8 * zeros)) - 1));
   }
-}
+  return triples;
+}();
+
+// The two digits of each k < 100 around a point, "d.d".
+inline constexpr auto kPointedPairs = [] {
+  std::array<std::uint32_t, 100> pairs{};
+  for (std::uint32_t k = 0; k < 100; ++k)
+    pairs[k] = ('0' + k / 10) | std::uint32_t{'.'} << 8 | ('0' + k % 10) << 16 | std::uint32_t{' '} << 24;
+  return pairs;
+}();
 
 // Stores the first kCount bytes of `text` (the low byte first) at `out`.
 template <int kCount>
@@ -62,47 +77,70 @@ struct Image {
   std::uint64_t tail;
 };
 
-// The digits come from a fixed-point fraction: for n < 10^(k + 2) and
-// k <= 8, n * ceil(2^64 / 10^k) holds n / 10^k with its integer part (one
-// digit, or two from 10^(k + 1) on) above bit 64 and the rest below it, too
-// large by less than n / 2^64 < 10^-k, the last digit's step; each next two
-// digits are the top of 100 times the rest, one 64 x 64 -> 128-bit multiply
-// a pair.
+// The digits come from a fixed-point fraction: n * ceil(2^64 / 10^k) holds
+// n / 10^k with its integer part above bit 64 and the rest below it, too
+// large by less than n / 2^64. Each next group of digits is the top of 10^g
+// times the rest (one 64 x 64 -> 128-bit multiply a group), which multiplies
+// that excess by 10^g; after all k digits it is below n * 10^k / 2^64, less
+// than one, so no digit is ever one too large while n * 10^k < 2^64.
 template <int k>
 inline constexpr std::uint64_t kReciprocal = ~std::uint64_t{0} / kPowersOfTen[k] + 1;  // ceil(2^64 / 10^k)
 
-// Input: f a fraction of 2^64; leaves the next one there.
-[[gnu::always_inline]] inline std::uint64_t next_pair(std::uint64_t& f) {
-  const Wide p = static_cast<Wide>(f) * 100;
+// Input: f a fraction of 2^64, kScale <= 1000; the next group of digits,
+// leaving the rest in f.
+template <std::uint64_t kScale>
+[[gnu::always_inline]] inline std::uint64_t next_group(std::uint64_t& f) {
+  const Wide p = static_cast<Wide>(f) * kScale;
   f = static_cast<std::uint64_t>(p);
-  return digit_pair(static_cast<std::uint64_t>(p >> 64));
-}
-
-// Input: f a fraction of 2^64; the next digit's value.
-[[gnu::always_inline]] inline std::uint64_t next_digit(std::uint64_t f) {
-  return static_cast<std::uint64_t>((static_cast<Wide>(f) * 10) >> 64);
+  return static_cast<std::uint64_t>(p >> 64);
 }
 
 // Input: units < 10^(kWidth - 1).
 template <int kWidth, int kDecimals>
 [[gnu::always_inline]] inline Image image(std::uint64_t units) {
-  if constexpr (kWidth == 10 && kDecimals == 6) {  // d dd . dd dd dd
-    const Wide start = static_cast<Wide>(units) * kReciprocal<8>;
+  if constexpr (kWidth == 10 && kDecimals == 6) {  // ddd . ddd ddd; units * 10^6 < 10^15
+    const Wide start = static_cast<Wide>(units) * kReciprocal<6>;
     std::uint64_t f = static_cast<std::uint64_t>(start);
-    std::uint64_t head = static_cast<std::uint64_t>(start >> 64);  // 0 to 9: '0' is put with the point
-    head |= next_pair(f) << 8 | (std::uint64_t{'0'} | std::uint64_t{'.'} << 24);
-    head |= next_pair(f) << 32;
-    head |= next_pair(f) << 48;
-    return {head, next_pair(f)};
-  } else {  // dd dd . d, the whole text in the head
+    const std::uint64_t whole = kDigitTriples[static_cast<std::uint64_t>(start >> 64)];
+    const std::uint64_t first = kDigitTriples[next_group<1000>(f)];
+    const std::uint64_t last = kDigitTriples[next_group<1000>(f)];
+    return {whole | std::uint64_t{'.'} << 24 | first << 32 | last << 56, last >> 8};
+  } else {  // ddd d.d, the whole text in the head; units * 100 < 10^7
     static_assert(kWidth == 6 && kDecimals == 1);
-    const Wide start = static_cast<Wide>(units) * kReciprocal<3>;
+    const Wide start = static_cast<Wide>(units) * kReciprocal<2>;
     std::uint64_t f = static_cast<std::uint64_t>(start);
-    std::uint64_t head = digit_pair(static_cast<std::uint64_t>(start >> 64));
-    head |= next_pair(f) << 16 | (std::uint64_t{'.'} << 32 | std::uint64_t{'0'} << 40);
-    head |= next_digit(f) << 40;
+    const std::uint64_t head = kDigitTriples[static_cast<std::uint64_t>(start >> 64)] |
+                               std::uint64_t{kPointedPairs[next_group<100>(f)]} << 24;
     return {head, head >> 32};
   }
+}
+
+// ---- Positive units that show an integer digit in the first three places:
+// the blanks before it come with those places' digits (kBlankedTriples),
+// which is the text plain_text gives them.
+
+// A (10, 6) text: `head` its first seven chars (the eighth a blank), `last`
+// its last three and a blank. Input: 10^6 <= units < 10^9.
+struct PositiveTime {
+  std::uint64_t head;
+  std::uint64_t last;
+};
+
+[[gnu::always_inline]] inline PositiveTime positive_time_text(std::uint64_t units) {
+  const Wide start = static_cast<Wide>(units) * kReciprocal<6>;
+  std::uint64_t f = static_cast<std::uint64_t>(start);
+  const std::uint64_t whole = kBlankedTriples[static_cast<std::uint64_t>(start >> 64)];
+  const std::uint64_t first = kDigitTriples[next_group<1000>(f)];
+  return {whole | std::uint64_t{'.'} << 24 | first << 32, kDigitTriples[next_group<1000>(f)]};
+}
+
+// A (6, 1) text, then a blank and a zero byte. Input: 0 < units < 10^5 (the
+// fourth place always shows).
+[[gnu::always_inline]] inline std::uint64_t positive_value_text(std::uint64_t units) {
+  const Wide start = static_cast<Wide>(units) * kReciprocal<2>;
+  std::uint64_t f = static_cast<std::uint64_t>(start);
+  return kBlankedTriples[static_cast<std::uint64_t>(start >> 64)] |
+         std::uint64_t{kPointedPairs[next_group<100>(f)]} << 24;
 }
 
 // What stands left of a number's text in the head of a shape's field: blanks,
@@ -221,12 +259,10 @@ inline constexpr auto kLeadOffsets = [] {
 // The field text of units with a plain text (see plain_or_zero), from their
 // magnitude and `lead`, 64 for a minus sign, else 0 (the byte offset of the
 // sign's entries); the same bytes as fixed_shape writes for the value they
-// came from. `beyond` is put in the head's bytes past the text, if any.
+// came from (past a (6, 1) text, the head holds a blank and a zero byte).
 template <int kWidth, int kDecimals>
-[[gnu::always_inline]] inline Image plain_text(std::uint64_t magnitude, std::uint64_t lead,
-                                               std::uint64_t beyond = 0) {
+[[gnu::always_inline]] inline Image plain_text(std::uint64_t magnitude, std::uint64_t lead) {
   Image text = image<kWidth, kDecimals>(magnitude);
-  text.head |= beyond;
   // The byte offset of the entry for the leading '0's: the point stops the
   // count before the head ends.
   const std::uint64_t zeros_at =
