@@ -16,13 +16,26 @@ bool read_record(int connection, char* line) {
   return read_text_line(connection, line, kRecordLength, Recovery::returned) == ReadResult::line;
 }
 
-// A data record, with the columns of its commas that count.
-bool read_record(Connection* slot, int connection, char* line, LineCommas* commas) {
-  ByteMarks marks;
-  if (read_marked_line(slot, connection, line, kRecordLength, ',', &marks, Recovery::returned) != ReadResult::line)
-    return false;
-  *commas = counted_commas({marks.low, marks.high});
-  return true;
+// The two data records of a pair, with the columns of their commas that
+// count: the primary line's in its first 64 columns only, which is all its
+// scan looks at.
+struct PairLines {
+  char* primary;
+  char* secondary;
+};
+[[gnu::always_inline]] inline PairRead read_records(Connection& primary_slot, Connection& secondary_slot,
+                                                    PairLines lines, LineCommas* primary_commas,
+                                                    LineCommas* secondary_commas) {
+  ByteMarks primary_marks;
+  ByteMarks secondary_marks;
+  const PairRead read =
+      read_marked_lines({primary_slot, kPrimaryConnection, lines.primary, kRecordLength, ',', 64, &primary_marks},
+                        {secondary_slot, kSecondaryConnection, lines.secondary, kRecordLength, ',', kRecordLength,
+                         &secondary_marks},
+                        Recovery::returned);
+  *primary_commas = counted_commas({primary_marks.low, primary_marks.high});
+  *secondary_commas = counted_commas({secondary_marks.low, secondary_marks.high});
+  return read;
 }
 
 HourResult ended(HourEnd end, int pairs) { return {end, static_cast<std::int32_t>(pairs), {}}; }
@@ -117,7 +130,7 @@ bool stale(int stored, int k) { return stored < k + 1; }
 
 // The functions that run for every record pair are marked hot: the compiler
 // keeps them together, so that a pair runs through few pages of code.
-[[gnu::hot]] HourResult process_hour(PairingState& state, std::int32_t day, RunObserver* observer) {
+[[gnu::hot, gnu::noinline]] HourResult process_hour(PairingState& state, std::int32_t day, RunObserver* observer) {
   char* const primary_line = state.primary_line;
   char* const secondary_line = state.secondary_line;
   CommaTable& commas = state.commas;
@@ -133,16 +146,19 @@ bool stale(int stored, int k) { return stored < k + 1; }
   const HourStamps hour_stamps = {hour_start(day, primary_header.hour), hour_start(day, secondary_header.hour),
                                    primary_header.minute, secondary_header.minute};
 
-  // Both slots stay theirs for the run: looked up once an hour.
-  Connection* const primary_slot = connection_slot(kPrimaryConnection);
-  Connection* const secondary_slot = connection_slot(kSecondaryConnection);
+  // Both slots stay theirs for the run: looked up once an hour. The header
+  // reads went through both, so both are there.
+  Connection& primary_slot = *connection_slot(kPrimaryConnection);
+  Connection& secondary_slot = *connection_slot(kSecondaryConnection);
   for (int pair = 0; pair < kPairLimit; ++pair) {
     LineCommas primary_commas;
     LineCommas secondary_commas;
-    if (!read_record(primary_slot, kPrimaryConnection, primary_line, &primary_commas))
+    const PairRead read =
+        read_records(primary_slot, secondary_slot, {primary_line, secondary_line}, &primary_commas, &secondary_commas);
+    if (read == PairRead::first_ended) [[unlikely]]
       return ended(HourEnd::primary_end, pair);
     // The end of the secondary file drops the primary record just read.
-    if (!read_record(secondary_slot, kSecondaryConnection, secondary_line, &secondary_commas))
+    if (read == PairRead::second_ended) [[unlikely]]
       return ended(HourEnd::secondary_end, pair);
     PairFields fields;
     if (!read_usual_pair(primary_line, primary_commas, secondary_line, secondary_commas, hour_stamps, commas,

@@ -195,7 +195,7 @@ void scan_commas(const char* line, CommaTable& table) { table.scan(find_commas(l
     const std::int32_t e9 = 1 + std::countr_zero(from9);
     return {{line + e7, e8 - e7 - 1}, {line + e8, e9 - e8 - 1}};
   }
-  table.scan(commas);
+  table.scan({commas.low, find_commas(line).high});
   return {comma_field_window(line, table, 7), comma_field_window(line, table, 8)};
 }
 

@@ -135,8 +135,10 @@ int stored_commas(const char* line);
 static_assert(kFirstCommaColumn >= 5);  // the window starts at line + E(k)
 FieldWindow comma_field_window(const char* line, const CommaTable& table, int k);
 
-// The scan of a primary line with these commas, then the windows of fields 8
-// and 9 (comma_field_window with k 7 and 8).
+// The scan of a primary line, then the windows of fields 8 and 9
+// (comma_field_window with k 7 and 8). Only the low word of `commas` (those
+// that count in columns 1 to 64) is looked at; the rest come from the line
+// when they are needed.
 struct PrimaryWindows {
   FieldWindow field8;
   FieldWindow field9;

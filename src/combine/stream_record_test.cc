@@ -237,7 +237,9 @@ TEST(StreamRecordTest, CommaTableAgreesWithStoringEveryScanAtOnce) {
     switch (random() % 3) {
       case 0: scan_commas(line.data(), table); break;
       case 1: {
-        const PrimaryWindows windows = scan_primary_line(line.data(), find_commas(line.data()), table);
+        // The low word only: whatever the high word holds is not looked at.
+        const PrimaryWindows windows =
+            scan_primary_line(line.data(), {find_commas(line.data()).low, ~std::uint64_t{0}}, table);
         EXPECT_EQ(window_text(windows.field8), expected(7));
         EXPECT_EQ(window_text(windows.field9), expected(8));
         break;

@@ -155,6 +155,86 @@ TEST(Connection, StagedHostFailuresEndTheRun) {
   }
 }
 
+// A pair of reads gives what two single reads give, long lines and short
+// ones alike, and leaves the second file alone once the first has ended.
+TEST(Connection, PairOfMarkedReadsIsTwoSingleReads) {
+  TempDir dir;
+  const std::string wide = "a,b" + std::string(70, 'x') + ",c,d";  // commas at 1, 73, 75
+  dir.write("a.p01", wide + "\r\n" + wide + "\r\nshort,1\r\n" + wide + "\r\n");
+  dir.write("b.p02", wide + "\n,two\n" + wide + "\n" + wide + "\nlast\n");
+  ASSERT_EQ(open_connection(1, dir.file("a.p01"), OpenStatus::old, Recovery::returned), 0);
+  ASSERT_EQ(open_connection(2, dir.file("b.p02"), OpenStatus::old, Recovery::returned), 0);
+  char first[kPaddedFieldRoom];
+  char second[kPaddedFieldRoom];
+  ByteMarks first_marks;
+  ByteMarks second_marks;
+  auto text = [](const char* field) {
+    const std::string line(field, 90);
+    return line.substr(0, line.find_last_not_of(' ') + 1);
+  };
+  struct Pair {
+    PairRead read;
+    std::string first;
+    std::string second;
+  };
+  const Pair pairs[] = {
+      {PairRead::both, wide, wide},        // both long
+      {PairRead::both, wide, ",two"},      // the second short
+      {PairRead::both, "short,1", wide},   // the first short
+      {PairRead::both, wide, wide},        // the first file's last line
+      {PairRead::first_ended, "", ""},     // the second file not read
+  };
+  for (const Pair& pair : pairs) {
+    const PairRead read = read_marked_lines({*connection_slot(1), 1, first, 90, ',', 64, &first_marks},
+                                           {*connection_slot(2), 2, second, 90, ',', 90, &second_marks},
+                                           Recovery::returned);
+    ASSERT_EQ(read, pair.read) << pair.first;
+    if (read != PairRead::both) break;
+    EXPECT_EQ(text(first), pair.first);
+    EXPECT_EQ(text(second), pair.second);
+    const ByteMarks first_expected = mark_bytes(first, 64, ',');
+    const ByteMarks second_expected = mark_bytes(second, 90, ',');
+    EXPECT_EQ(first_marks.low, first_expected.low) << pair.first;
+    EXPECT_EQ(first_marks.high, 0u) << pair.first;
+    EXPECT_EQ(second_marks.low, second_expected.low) << pair.second;
+    EXPECT_EQ(second_marks.high, second_expected.high) << pair.second;
+  }
+  EXPECT_EQ(next_line(2), "last");
+  // Now the second file ends first.
+  close_connection(1);
+  close_connection(2);
+  ASSERT_EQ(open_connection(1, dir.file("b.p02"), OpenStatus::old, Recovery::returned), 0);
+  ASSERT_EQ(open_connection(2, dir.file("a.p01"), OpenStatus::old, Recovery::returned), 0);
+  for (int k = 0; k < 4; ++k) next_line(2);
+  EXPECT_EQ(read_marked_lines({*connection_slot(1), 1, first, 90, ',', 64, &first_marks},
+                              {*connection_slot(2), 2, second, 90, ',', 90, &second_marks}, Recovery::returned),
+            PairRead::second_ended);
+  EXPECT_EQ(text(first), wide);
+  close_connection(1);
+  close_connection(2);
+}
+
+// A closed connection read through its slot is a read error, however many
+// bytes it held when it was closed.
+TEST(Connection, MarkedReadOfAClosedConnectionEndsTheRun) {
+  TempDir dir;
+  const std::string line(80, 'x');
+  dir.write("f.p01", line + "\r\n" + line + "\r\n" + line + "\r\n");
+  RunResult result = run_in_child([&] {
+    open_connection(1, dir.file("f.p01"), OpenStatus::old, Recovery::none);
+    Connection& slot = *connection_slot(1);
+    char field[kPaddedFieldRoom];
+    ByteMarks marks;
+    if (read_marked_line(slot, 1, field, 90, ',', 90, &marks, Recovery::returned) != ReadResult::line)
+      end_process_now({Ending::condition, 1});
+    close_connection(1);
+    read_marked_line(slot, 1, field, 90, ',', 90, &marks, Recovery::returned);
+    end_process_now({Ending::condition, 2});
+  });
+  EXPECT_EQ(result.err, "kestrel: severe (39): error during read, unit 1, file " + dir.file("f.p01") + "\r\n");
+  EXPECT_EQ(result.exit_status, 39);
+}
+
 TEST(Connection, EndOfFileWithoutRecoveryEndsTheRun) {
   TempDir dir;
   dir.write("empty.p02", "");

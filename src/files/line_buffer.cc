@@ -29,33 +29,39 @@ void LineBuffer::reset(char* first_block) {
   first = first_block;
   bytes = first_block;
   capacity = kFirstBlock;
-  pending_start = 0;
-  pending_count = 0;
+  next = first_block;
+  end = first_block;
 }
 
 [[gnu::hot]] LineOutcome next_line(LineBuffer& b, ByteSource& source, const char** start, std::size_t* length,
                                    std::uint32_t* error) {
   const char* line = nullptr;
   std::size_t count = 0;
-  if (b.pending_count > 0) {
-    char* from = b.bytes + b.pending_start;
-    if (const char* feed = find_line_feed(from, b.pending_count)) {
-      line = from;
-      count = static_cast<std::size_t>(feed - from);
-      b.pending_start += count + 1;
-      b.pending_count -= count + 1;
+  if (b.end != b.next) {
+    if (const char* feed = find_line_feed(b.next, b.pending_count())) {
+      line = b.next;
+      count = static_cast<std::size_t>(feed - line);
+      b.next += count + 1;
     }
   }
   if (!line) {
-    std::memmove(b.bytes, b.bytes + b.pending_start, b.pending_count);
-    b.pending_start = 0;
-    std::size_t held = b.pending_count;
+    std::size_t held = b.pending_count();
+    std::memmove(b.bytes, b.next, held);
+    // The pending bytes by their places in the block (`bytes` moves as it grows).
+    auto pending_up_to = [&b](std::size_t from, std::size_t until) {
+      b.next = b.bytes + from;
+      b.end = b.bytes + until;
+    };
+    pending_up_to(0, held);
     for (;;) {
-      if (held == b.capacity && !grow(b)) return LineOutcome::no_room;
+      if (held == b.capacity && !grow(b)) {
+        pending_up_to(0, held);
+        return LineOutcome::no_room;
+      }
       std::size_t asked = b.capacity - held;
       long got = source.read(b.bytes + held, asked, error);
       if (got < 0) {
-        b.pending_count = held;
+        pending_up_to(0, held);
         return LineOutcome::read_failed;
       }
       std::size_t arrived = static_cast<std::size_t>(got);
@@ -63,7 +69,7 @@ void LineBuffer::reset(char* first_block) {
       held += arrived;
       if (arrived < asked) {
         if (held == 0) {
-          b.pending_count = 0;
+          pending_up_to(0, 0);
           return LineOutcome::end_of_file;
         }
         if (b.bytes[held - 1] != '\n') b.bytes[held++] = '\n';
@@ -71,12 +77,11 @@ void LineBuffer::reset(char* first_block) {
       if (const char* feed = find_line_feed(b.bytes + fresh, held - fresh)) {
         line = b.bytes;
         count = static_cast<std::size_t>(feed - b.bytes);
-        b.pending_start = count + 1;
-        b.pending_count = held - count - 1;
+        pending_up_to(count + 1, held);
         break;
       }
       if (!grow(b)) {
-        b.pending_count = held;
+        pending_up_to(0, held);
         return LineOutcome::no_room;
       }
     }
@@ -114,8 +119,10 @@ constexpr std::size_t kPassBytes = line_pass::kBytes;
   // Precondition of the pass: a field of 16 to 96 bytes, some bytes pending,
   // and 96 bytes of the buffer from the first pending one, whatever they hold
   // past the pending ones (those only ever end up masked).
-  if (length >= 16 && length <= kPassBytes && b.pending_count > 0 && b.capacity - b.pending_start >= kPassBytes) {
-    const char* from = b.bytes + b.pending_start;
+  if (length >= 16 && length <= kPassBytes && b.end != b.next &&
+      static_cast<std::size_t>(b.bytes + b.capacity - b.next) >= kPassBytes) {
+    const char* from = b.next;
+    const std::size_t pending = b.pending_count();
     __m128i block[kPassBytes / 16];
     const __m128i feeds = _mm_set1_epi8('\n');
     std::uint64_t low = 0;
@@ -129,17 +136,16 @@ constexpr std::size_t kPassBytes = line_pass::kBytes;
       high |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block[i], feeds)))} << (16 * (i - 4));
     }
     // Feeds past the pending bytes are none.
-    if (b.pending_count < 64) {
-      low &= (std::uint64_t{1} << b.pending_count) - 1;
+    if (pending < 64) {
+      low &= (std::uint64_t{1} << pending) - 1;
       high = 0;
-    } else if (b.pending_count < kPassBytes) {
-      high &= (std::uint64_t{1} << (b.pending_count - 64)) - 1;
+    } else if (pending < kPassBytes) {
+      high &= (std::uint64_t{1} << (pending - 64)) - 1;
     }
     if ((low | high) != 0) {
       const std::size_t feed =
           low != 0 ? static_cast<std::size_t>(std::countr_zero(low)) : 64 + static_cast<std::size_t>(std::countr_zero(high));
-      b.pending_start += feed + 1;
-      b.pending_count -= feed + 1;
+      b.next += feed + 1;
       std::size_t count = feed;
       if (count > 0 && from[count - 1] == '\r') --count;
       if (count == 1 && from[0] == '\x1a') return LineOutcome::end_of_file;

@@ -28,13 +28,16 @@ class ByteSource {
 };
 
 // The bytes live in a first block the owner gives (kFirstBlock bytes), then
-// in a heap block from the host, doubled whenever a line does not fit.
+// in a heap block from the host, doubled whenever a line does not fit. The
+// pending bytes, read and not yet handed out, are those from `next` to `end`.
 struct LineBuffer {
   char* bytes = nullptr;
   char* first = nullptr;
   std::size_t capacity = kFirstBlock;
-  std::size_t pending_start = 0;
-  std::size_t pending_count = 0;
+  char* next = nullptr;
+  char* end = nullptr;
+
+  std::size_t pending_count() const { return static_cast<std::size_t>(end - next); }
 
   // Empties the buffer and goes back to the first block.
   void reset(char* first_block);

@@ -79,9 +79,9 @@ void BM_ReadMarkedLine(benchmark::State& state) {
   char field[kPaddedFieldRoom];
   ByteMarks marks;
   open_connection(1, file.path(), OpenStatus::old, Recovery::none);
-  Connection* const slot = connection_slot(1);
+  Connection& slot = *connection_slot(1);
   for (auto _ : state) {
-    if (read_marked_line(slot, 1, field, 90, ',', &marks, Recovery::returned) != ReadResult::line) {
+    if (read_marked_line(slot, 1, field, 90, ',', 90, &marks, Recovery::returned) != ReadResult::line) {
       start_over(state, file);
       continue;
     }

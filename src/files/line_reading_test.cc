@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -28,14 +29,15 @@ class Bytes final : public ByteSource {
 
 // Every line the bytes give with field length `n`, as field texts. Read
 // twice, by next_line with copy_to_field and by next_line_to_field, and for
-// lengths of 16 to 96 a third time by next_line_to_padded_field, whose marks
-// of ',' must be those of its field: all must agree line by line and on the
-// outcome that ends them.
+// lengths of 16 to 96 a third time by next_line_to_padded_field and a fourth
+// by the pass without the long line's steps, whose marks of ',' must be
+// those of their field: all must agree line by line and on the outcome that
+// ends them.
 std::vector<std::string> lines_of(const std::string& bytes, std::size_t n, std::size_t read_limit = 0) {
   static char first_block[kFirstBlock];
-  const int ways = n >= 16 && n <= 96 ? 3 : 2;
-  std::vector<std::string> lines[3];
-  LineOutcome ends[3];
+  const int ways = n >= 16 && n <= 96 ? 4 : 2;
+  std::vector<std::string> lines[4];
+  LineOutcome ends[4];
   for (int way = 0; way < ways; ++way) {
     LineBuffer buffer;
     buffer.reset(first_block);
@@ -46,9 +48,14 @@ std::vector<std::string> lines_of(const std::string& bytes, std::size_t n, std::
     std::uint32_t error = 0;
     auto next = [&] {
       if (way == 1) return next_line_to_field(buffer, source, field.data(), n, &error);
-      if (way == 2) {
+      if (way >= 2) {
         ByteMarks marks = {~std::uint64_t{0}, ~std::uint64_t{0}};
-        const LineOutcome outcome = next_line_to_padded_field(buffer, source, field.data(), n, ',', &marks, &error);
+        LineOutcome outcome;
+        if (way == 2) {
+          outcome = next_line_to_padded_field(buffer, source, field.data(), n, ',', &marks, &error);
+        } else if (!padded_line_in_pass(buffer, field.data(), n, ',', &marks, &outcome)) {
+          outcome = padded_line_by_next_line(buffer, source, field.data(), n, ',', &marks, &error);
+        }
         if (outcome == LineOutcome::line) {
           const ByteMarks expected = mark_bytes(field.data(), n, ',');
           EXPECT_EQ(marks.low, expected.low) << "line " << lines[way].size() << ", field length " << n;
@@ -145,7 +152,7 @@ TEST(LineReading, OldBytesPastThePendingOnesEndNoLine) {
   old.copy(block, old.size());
   LineBuffer buffer;
   buffer.reset(block);
-  buffer.pending_count = 3;  // "abc", the rest of its line still to come
+  buffer.end = buffer.next + 3;  // "abc", the rest of its line still to come
   const std::string rest = "def\n";
   Bytes source(rest, 0);
   char field[90];
@@ -177,6 +184,24 @@ TEST(LineReading, MarksAreThoseOfTheFilledField) {
   EXPECT_EQ(marks.high, 0u);
   EXPECT_EQ(std::string(field, 4), ",,  ");
   buffer.reset(block);
+}
+
+// Random lines around the long line's bounds (line feeds from column 50 to
+// 100, CRs and tabs anywhere, commas near the line's and the field's end),
+// over many block boundaries.
+TEST(LineReading, RandomLinesNearTheLongLinesBounds) {
+  std::mt19937 random(13);
+  const char kinds[] = {'a', 'a', 'a', ',', ',', '\r', '\t', ' '};
+  std::string bytes;
+  for (int k = 0; k < 3000; ++k) {
+    const std::size_t length = 50 + random() % 51;
+    for (std::size_t i = 0; i < length; ++i) {
+      const bool rare = random() % 16 == 0;
+      bytes += rare ? kinds[random() % 8] : kinds[random() % 5];
+    }
+    bytes += random() % 2 ? "\r\n" : "\n";
+  }
+  for (std::size_t n : {16, 63, 64, 65, 80, 90, 94, 95, 96}) EXPECT_EQ(lines_of(bytes, n).size(), 3000u) << n;
 }
 
 TEST(LineReading, FieldLengthHundredKeepsHundredBytes) {

@@ -77,8 +77,10 @@ inline __m128i line_or_blanks(__m128i bytes, std::size_t at, __m128i count) {
   static_assert(kPaddedFieldRoom >= kBytes + 32);
   if (length < 16 || length > kBytes) return false;
   // The pending bytes lie inside the buffer: 96 of them are 96 bytes of it.
-  if (b.pending_count < kBytes && (b.pending_count == 0 || b.capacity - b.pending_start < kBytes)) return false;
-  const char* from = b.bytes + b.pending_start;
+  const std::size_t pending = b.pending_count();
+  if (pending < kBytes && (pending == 0 || static_cast<std::size_t>(b.bytes + b.capacity - b.next) < kBytes))
+    return false;
+  const char* from = b.next;
   __m128i block[kBytes / 16];
   ByteMarks found = {0, 0};
   const __m128i feed_bytes = _mm_set1_epi8('\n');
@@ -98,12 +100,11 @@ inline __m128i line_or_blanks(__m128i bytes, std::size_t at, __m128i count) {
     for (std::size_t i = 0; i < 4; ++i) mark_block(block[i], feed_bytes, 16 * i, feeds);
   }
   // Feeds past the pending bytes are none.
-  if (b.pending_count < kBytes) feeds = below(feeds, b.pending_count);
+  if (pending < kBytes) feeds = below(feeds, pending);
   if ((feeds.low | feeds.high) == 0) return false;
   const std::size_t feed = feeds.low != 0 ? static_cast<std::size_t>(std::countr_zero(feeds.low))
                                           : 64 + static_cast<std::size_t>(std::countr_zero(feeds.high));
-  b.pending_start += feed + 1;
-  b.pending_count -= feed + 1;
+  b.next += feed + 1;
   // One CR before the line feed dropped, without a branch: an empty line
   // looks at its own line feed instead.
   std::size_t count = feed;
@@ -132,15 +133,67 @@ inline __m128i line_or_blanks(__m128i bytes, std::size_t at, __m128i count) {
 #endif
 }
 
+// padded_line_in_pass for the usual long line in fewer steps. Precondition
+// of the steps: 96 bytes pending (so every line feed among them is pending),
+// a field of 16 to 95 bytes, a mark that is neither a line feed nor a CR.
+// Taken only when none of the first 64 bytes is a line feed or below and a
+// line feed lies in the next 32: the line (without a CR) holds 63 bytes or
+// more, blanks over the 32 bytes from its end reach past the field, and a
+// mark stands below the first line feed exactly when it stands below the
+// line's end. False, with nothing changed, for every other line.
+[[gnu::always_inline]] inline bool padded_long_line_in_pass(LineBuffer& b, char* field, std::size_t length, char mark,
+                                                            ByteMarks* marks) {
+#if defined(__SSE2__)
+  using namespace line_pass;
+  static_assert(kPaddedFieldRoom >= kBytes + 32);
+  if (length < 16 || length >= kBytes || mark == '\n' || mark == '\r') return false;
+  if (b.pending_count() < kBytes) return false;
+  const char* from = b.next;
+  __m128i block[kBytes / 16];
+#pragma GCC unroll 6
+  for (std::size_t i = 0; i < kBytes / 16; ++i)
+    block[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16 * i));
+  const __m128i feed_bytes = _mm_set1_epi8('\n');
+  const __m128i least = _mm_min_epu8(_mm_min_epu8(block[0], block[1]), _mm_min_epu8(block[2], block[3]));
+  if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(least, feed_bytes), least)) != 0) return false;
+  // The line feeds of bytes 64 to 95, the first at 64 + past.
+  const std::uint32_t feeds = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block[4], feed_bytes))) |
+                              static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block[5], feed_bytes))) << 16;
+  if (feeds == 0) return false;
+  const std::size_t past = static_cast<unsigned>(std::countr_zero(feeds));
+  b.next += 64 + past + 1;
+  std::size_t count = 64 + past;
+  if (from[count - 1] == '\r') [[likely]]
+    --count;
+#pragma GCC unroll 6
+  for (std::size_t at = 0; at < length; at += 16)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(field + at), block[at / 16]);
+  const __m128i blanks = _mm_set1_epi8(' ');
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(field + count), blanks);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(field + count + 16), blanks);
+  const __m128i mark_bytes = _mm_set1_epi8(mark);
+  ByteMarks found = {0, 0};
+#pragma GCC unroll 6
+  for (std::size_t i = 0; i < kBytes / 16; ++i) mark_block(block[i], mark_bytes, 16 * i, found);
+  found.high &= feeds - 1;
+  *marks = below(found, length);
+  return true;
+#else
+  (void)b, (void)field, (void)length, (void)mark, (void)marks;
+  return false;
+#endif
+}
+
 // next_line_to_field into a padded field, then mark_bytes on it.
 LineOutcome padded_line_by_next_line(LineBuffer& buffer, ByteSource& source, char* field, std::size_t length,
                                      char mark, ByteMarks* marks, std::uint32_t* error);
 
 // next_line_to_field into a padded field of `length` bytes (16 to 96), also
-// giving where `mark` stands in the filled field: the pass when it can, else
-// the general way.
+// giving where `mark` stands in the filled field: the long line's pass or the
+// pass when they can, else the general way.
 inline LineOutcome next_line_to_padded_field(LineBuffer& buffer, ByteSource& source, char* field, std::size_t length,
                                              char mark, ByteMarks* marks, std::uint32_t* error) {
+  if (padded_long_line_in_pass(buffer, field, length, mark, marks)) return LineOutcome::line;
   LineOutcome outcome;
   if (padded_line_in_pass(buffer, field, length, mark, marks, &outcome)) return outcome;
   return padded_line_by_next_line(buffer, source, field, length, mark, marks, error);
