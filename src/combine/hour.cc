@@ -164,11 +164,11 @@ bool stale(int stored, int k) { return stored < k + 1; }
     if (!read_usual_pair(primary_line, primary_commas, secondary_line, secondary_commas, hour_stamps, commas,
                          state.primary_prefix, fields)) [[unlikely]] {
       // Into a copy, so that `fields` can stay in registers.
-      PairFields read;
+      PairFields by_fields;
       HourResult refusal;
-      if (!read_pair_fields(state, hour_stamps, primary_commas, secondary_commas, pair, read, refusal))
+      if (!read_pair_fields(state, hour_stamps, primary_commas, secondary_commas, pair, by_fields, refusal))
         return refusal;
-      fields = read;
+      fields = by_fields;
     }
     if (observer != nullptr) [[unlikely]] {
       tell_pair(*observer, state, pair + 1, fields.stamps[0], fields.stamps[1], fields.values[0], fields.values[1],
