@@ -118,14 +118,29 @@ __m128d pair_stamps(__m128i digits, const HourStamps& hour) {
   // as one by their larger bytes.
   const __m128i time_limits = _mm_setr_epi8(9, 9, 9, 9, 9, 9, 9, -1, 9, 9, 9, 9, 9, 9, 9, -1);
   const __m128i value_limits = _mm_set1_epi64x(0x0900'0909'0909'0909);
-  const __m128i usual =
-      _mm_and_si128(within(times, time_limits), within(_mm_max_epu8(values29, value8), value_limits));
-  if (_mm_movemask_epi8(usual) != 0xFFFF) return false;
-
+  const __m128i time_digits = within(times, time_limits);
+  const __m128i usual = _mm_and_si128(time_digits, within(_mm_max_epu8(values29, value8), value_limits));
+  __m128d values;
+  double field8;
+  if (_mm_movemask_epi8(usual) == 0xFFFF) [[likely]] {
+    values = numeric_detail::value_field_values_sse2(values29);
+    field8 = numeric_detail::value_field_value_sse2(value8);
+  } else {
+    // Fields of another shape (blanks, a minus, ...), each as read_value_field reads it.
+    if (_mm_movemask_epi8(time_digits) != 0xFFFF) return false;
+    auto window = [](const char* line, std::size_t comma, std::size_t span) {
+      return FieldWindow{line + comma + 1, static_cast<std::int32_t>(span - 1)};
+    };
+    const RealField field2 = read_value_field(window(secondary, comma1, span2), kValueFieldWidth);
+    const RealField field9 = read_value_field(window(primary, comma8, span9), kValueFieldWidth);
+    const RealField field8_read = read_value_field(window(primary, comma7, span8), kValueFieldWidth);
+    if (!(field2.valid & field9.valid & field8_read.valid)) return false;
+    values = _mm_set_pd(field9.value, field2.value);
+    field8 = field8_read.value;
+  }
   const __m128d stamps = pair_stamps(times, hour);
-  const __m128d values = numeric_detail::value_field_values_sse2(values29);
   table.scan_full_then(primary_commas, secondary_commas);
-  fields = {stamps, values, numeric_detail::value_field_value_sse2(value8)};
+  fields = {stamps, values, field8};
   return true;
 #else
   static_cast<void>(primary);
