@@ -4,6 +4,7 @@
 #include "combine/run_observer.h"
 #include "combine/stream_record.h"
 #include "combine/time_stamp.h"
+#include "combine/usual_pair.h"
 #include "files/condition.h"
 #include "files/connection.h"
 #include "fields/numeric_input.h"
@@ -65,8 +66,8 @@ HourResult refused(int pairs, int connection, std::int32_t number, const char* l
 
 // Which field of pair `pair` (from 0) was refused: the first in the order
 // they are read, the two record times first, then the three values.
-[[gnu::noinline, gnu::cold]] HourResult refused_in_pair(const PairingState& state, int pair, FieldWindow field8,
-                                                        bool valid8, FieldWindow field9, bool valid9) {
+HourResult refused_in_pair(const PairingState& state, int pair, FieldWindow field8, bool valid8, FieldWindow field9,
+                           bool valid9) {
   const std::int32_t line = pair + 2;
   const FieldWindow primary_time = refused_record_time_field(state.primary_line);
   if (primary_time.start != nullptr)
@@ -79,6 +80,35 @@ HourResult refused(int pairs, int connection, std::int32_t number, const char* l
   // The table is as the secondary line's scan left it: its window again.
   const FieldWindow field2 = comma_field_window(state.secondary_line, state.commas, 1);
   return refused(pair, kSecondaryConnection, line, state.secondary_line, field2, kValueFieldWidth);
+}
+
+// A pair that read_usual_pair leaves, read field by field: the times, the
+// primary line's scan and fields 8 and 9, the secondary's scan and field 2.
+// False, with the hour's end in `refusal`, when a field is not a number.
+[[gnu::noinline, gnu::cold]] bool read_pair_fields(PairingState& state, const HourStamps& hour,
+                                                   LineCommas primary_commas, LineCommas secondary_commas, int pair,
+                                                   PairFields& fields, HourResult& refusal) {
+  const RecordTimes times = read_record_times(state.primary_line, state.secondary_line);
+  const PrimaryWindows primary_fields = scan_primary_line(state.primary_line, primary_commas, state.commas);
+  static_assert(kValueFieldWidth == 6);
+  const RealFieldPair primary_values = read_value_fields(primary_fields.field8, primary_fields.field9);
+  const FieldWindow field2 = scan_secondary_line(state.secondary_line, secondary_commas, state.commas);
+  const RealField secondary_field2 = read_value_field(field2, kValueFieldWidth);
+  // A number that cannot be read ends the hour, and the run, before the pair's line.
+  if (!(times.first.valid & times.second.valid & primary_values.first.valid & primary_values.second.valid &
+        secondary_field2.valid)) {
+    refusal = refused_in_pair(state, pair, primary_fields.field8, primary_values.first.valid, primary_fields.field9,
+                              primary_values.second.valid);
+    return false;
+  }
+  fields.stamps[0] = stamp_in_hour(hour.primary_start, hour.primary_minute + times.first.minute_offset,
+                                   times.first.milliseconds);
+  fields.stamps[1] = stamp_in_hour(hour.secondary_start, hour.secondary_minute + times.second.minute_offset,
+                                   times.second.milliseconds);
+  fields.values[0] = secondary_field2.value;
+  fields.values[1] = primary_values.second.value;
+  fields.primary_field8 = primary_values.first.value;
+  return true;
 }
 
 // Field k+1 of a line read between entries that its own scan of `stored`
@@ -113,8 +143,8 @@ bool stale(int stored, int k) { return stored < k + 1; }
   const HeaderTime secondary_header = read_header_time(secondary_line);
   if (!(primary_header.valid & secondary_header.valid)) [[unlikely]]
     return refused_in_header(state);
-  const double primary_start = hour_start(day, primary_header.hour);
-  const double secondary_start = hour_start(day, secondary_header.hour);
+  const HourStamps hour_stamps = {hour_start(day, primary_header.hour), hour_start(day, secondary_header.hour),
+                                   primary_header.minute, secondary_header.minute};
 
   // Both slots stay theirs for the run: looked up once an hour. The header
   // reads went through both, so both are there.
@@ -130,34 +160,21 @@ bool stale(int stored, int k) { return stored < k + 1; }
     // The end of the secondary file drops the primary record just read.
     if (read == PairRead::second_ended) [[unlikely]]
       return ended(HourEnd::secondary_end, pair);
-    const RecordTimes times = read_record_times(primary_line, secondary_line);
-    const RecordTime primary_time = times.first;
-    const RecordTime secondary_time = times.second;
-    const double primary_stamp =
-        stamp_in_hour(primary_start, primary_header.minute + primary_time.minute_offset, primary_time.milliseconds);
-    const double secondary_stamp = stamp_in_hour(
-        secondary_start, secondary_header.minute + secondary_time.minute_offset, secondary_time.milliseconds);
-    const PrimaryWindows primary_fields = scan_primary_line(primary_line, primary_commas, commas);
-    // Named, not copied: a copy of a window is made in one wide move from
-    // the halves just stored, which waits for them.
-    const FieldWindow& field8 = primary_fields.field8;
-    const FieldWindow& field9 = primary_fields.field9;
-    static_assert(kValueFieldWidth == 6);
-    const RealFieldPair primary_values = read_value_fields(field8, field9);
-    const RealField primary_field8 = primary_values.first;
-    const RealField primary_field9 = primary_values.second;
-    const FieldWindow field2 = scan_secondary_line(secondary_line, secondary_commas, commas);
-    const RealField secondary_field2 = read_value_field(field2, kValueFieldWidth);
-    // A number that cannot be read ends the hour, and the run, before the pair's line.
-    if (!(primary_time.valid & secondary_time.valid & primary_field8.valid & primary_field9.valid &
-          secondary_field2.valid)) [[unlikely]]
-      return refused_in_pair(state, pair, field8, primary_field8.valid, field9, primary_field9.valid);
+    PairFields fields;
+    if (!read_usual_pair(primary_line, primary_commas, secondary_line, secondary_commas, hour_stamps, commas,
+                         state.primary_prefix, fields)) [[unlikely]] {
+      // Into a copy, so that `fields` can stay in registers.
+      PairFields by_fields;
+      HourResult refusal;
+      if (!read_pair_fields(state, hour_stamps, primary_commas, secondary_commas, pair, by_fields, refusal))
+        return refusal;
+      fields = by_fields;
+    }
     if (observer != nullptr) [[unlikely]] {
-      tell_pair(*observer, state, pair + 1, primary_stamp, secondary_stamp, secondary_field2.value,
-                primary_field9.value, primary_field8.value);
+      tell_pair(*observer, state, pair + 1, fields.stamps[0], fields.stamps[1], fields.values[0], fields.values[1],
+                fields.primary_field8);
     } else {
-      write_day_line(primary_stamp, secondary_stamp, secondary_field2.value, primary_field9.value,
-                     primary_field8.value);
+      write_day_line(fields.stamps[0], fields.stamps[1], fields.values[0], fields.values[1], fields.primary_field8);
     }
   }
   return ended(HourEnd::pair_limit, kPairLimit);

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "combine/stream_record.h"
+#include "combine/usual_pair.h"
 #include "fields/numeric_input.h"
 #include "files/connection_numbers.h"
 #include "files/padded_line.h"
@@ -24,6 +25,7 @@ struct PairingState {
   char primary_line[kPaddedFieldRoom];
   char secondary_line[kPaddedFieldRoom];
   CommaTable commas;
+  CommaPrefix primary_prefix;
 };
 
 enum class HourEnd : std::uint8_t {

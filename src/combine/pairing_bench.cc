@@ -13,6 +13,7 @@
 #include "combine/hour.h"
 #include "combine/stream_record.h"
 #include "combine/time_stamp.h"
+#include "combine/usual_pair.h"
 #include "fields/numeric_input.h"
 #include "files/connection.h"
 
@@ -72,9 +73,9 @@ void BM_ReadRecordPairFields(benchmark::State& state) {
   }
 }
 
-// The same as the pair loop takes a pair apart: both times in one step, the
-// comma bits as the line read gives them, fields 8 and 9 and field 2 from
-// them, read as the loop reads them.
+// The same as the pair loop takes a pair apart: the comma bits as the line
+// read gives them, both stamps, the windows and the three values in one pass
+// (read_usual_pair; every pair here is a usual one).
 void BM_ReadRecordPairFieldsFromMarks(benchmark::State& state) {
   std::vector<std::array<char, kRecordLength>> primary, secondary;
   std::vector<LineCommas> primary_commas, secondary_commas;
@@ -84,22 +85,19 @@ void BM_ReadRecordPairFieldsFromMarks(benchmark::State& state) {
     primary_commas.push_back(find_commas(primary.back().data()));
     secondary_commas.push_back(find_commas(secondary.back().data()));
   }
-  const HeaderTime header{7, 0, true};
-  const double start = hour_start(100, header.hour);
+  const HourStamps hour = {hour_start(100, 7), hour_start(100, 7), 0, 0};
   CommaTable commas{};
+  CommaPrefix prefix;
   std::size_t i = 0;
   for (auto _ : state) {
     const std::size_t k = i++ & 255;
-    const char* p = primary[k].data();
-    const char* s = secondary[k].data();
-    const RecordTimes times = read_record_times(p, s);
-    const RecordTime& pt = times.first;
-    const RecordTime& st = times.second;
-    benchmark::DoNotOptimize(stamp_in_hour(start, header.minute + pt.minute_offset, pt.milliseconds));
-    benchmark::DoNotOptimize(stamp_in_hour(start, header.minute + st.minute_offset, st.milliseconds));
-    const PrimaryWindows fields = scan_primary_line(p, primary_commas[k], commas);
-    benchmark::DoNotOptimize(read_value_fields(fields.field8, fields.field9));
-    benchmark::DoNotOptimize(read_value_field(scan_secondary_line(s, secondary_commas[k], commas), kValueFieldWidth));
+    PairFields fields;
+    if (!read_usual_pair(primary[k].data(), primary_commas[k], secondary[k].data(), secondary_commas[k], hour, commas,
+                         prefix, fields)) {
+      state.SkipWithError("not a usual pair");
+      break;
+    }
+    benchmark::DoNotOptimize(fields);
   }
 }
 

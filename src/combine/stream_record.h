@@ -104,6 +104,13 @@ class CommaTable {
     kept_count_ = 1;
   }
 
+  // scan_full of the first line, then scan of the second.
+  void scan_full_then(LineCommas full, LineCommas next) {
+    kept_[0] = full;
+    kept_[1] = next;
+    kept_count_ = 2;
+  }
+
  private:
   void settle_oldest();
 

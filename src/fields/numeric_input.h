@@ -100,13 +100,13 @@ inline double value_field_value_plain(std::uint64_t digits) {
 }
 
 #if defined(__SSE2__) && defined(__x86_64__)
-// value_field_value below, in fewer instructions.
-inline double value_field_value_sse2(std::uint64_t digits) {
+// value_field_value below, in fewer instructions, of the low word of `bytes`
+// (the high one does not count).
+inline double value_field_value_sse2(__m128i bytes) {
   // Each byte twice, as a 16-bit lane: 257 times the digit. The weighted sum
   // is then 257 times the whole number (at most 25,699,743, exact), and over
   // 2570 it gives the same quotient.
   alignas(16) static constexpr std::int16_t kWeights[8] = {0, 0, 10000, 1000, 100, 10, 0, 1};
-  const __m128i bytes = _mm_cvtsi64_si128(static_cast<long long>(digits));
   const __m128i weights = _mm_load_si128(reinterpret_cast<const __m128i*>(kWeights));
   __m128i sums = _mm_madd_epi16(_mm_unpacklo_epi8(bytes, bytes), weights);
   sums = _mm_add_epi32(sums, _mm_shuffle_epi32(sums, 0x4E));
@@ -114,16 +114,23 @@ inline double value_field_value_sse2(std::uint64_t digits) {
   return _mm_cvtsd_f64(_mm_cvtepi32_pd(sums)) / 2570.0;
 }
 
+inline double value_field_value_sse2(std::uint64_t digits) {
+  return value_field_value_sse2(_mm_cvtsi64_si128(static_cast<long long>(digits)));
+}
+
 // value_field_value_sse2 of the two words of `words`, low word first: the
-// same sums over the same divisor, two at a time.
+// same whole numbers, made from the bytes at even and at odd places as
+// 16-bit lanes, over ten (the same quotient as the sums over 2570).
 inline __m128d value_field_values_sse2(__m128i words) {
-  alignas(16) static constexpr std::int16_t kWeights[8] = {0, 0, 10000, 1000, 100, 10, 0, 1};
-  const __m128i weights = _mm_load_si128(reinterpret_cast<const __m128i*>(kWeights));
-  const __m128i first = _mm_madd_epi16(_mm_unpacklo_epi8(words, words), weights);
-  const __m128i second = _mm_madd_epi16(_mm_unpackhi_epi8(words, words), weights);
-  __m128i sums = _mm_add_epi32(_mm_unpacklo_epi64(first, second), _mm_unpackhi_epi64(first, second));
-  sums = _mm_add_epi32(sums, _mm_shuffle_epi32(sums, 0xB1));  // the first's sum in lane 0, the second's in lane 2
-  return _mm_div_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(sums, 0x08)), _mm_set1_pd(2570.0));
+  alignas(16) static constexpr std::int16_t kEven[8] = {0, 10000, 100, 0, 0, 10000, 100, 0};
+  alignas(16) static constexpr std::int16_t kOdd[8] = {0, 1000, 10, 1, 0, 1000, 10, 1};
+  const __m128i even = _mm_and_si128(words, _mm_set1_epi16(0x00FF));
+  const __m128i odd = _mm_srli_epi16(words, 8);
+  // Per word: its digits before the hundreds, then the rest.
+  __m128i sums = _mm_add_epi32(_mm_madd_epi16(even, _mm_load_si128(reinterpret_cast<const __m128i*>(kEven))),
+                               _mm_madd_epi16(odd, _mm_load_si128(reinterpret_cast<const __m128i*>(kOdd))));
+  sums = _mm_add_epi32(sums, _mm_shuffle_epi32(sums, 0xB1));
+  return _mm_div_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(sums, 0x08)), _mm_set1_pd(10.0));
 }
 #endif
 
