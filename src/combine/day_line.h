@@ -99,7 +99,8 @@ inline bool positive(const DayUnits& u) {
   const __m128i low = _mm_set_epi32(-kBelow<6, 1>, -kBelow<6, 1>, -kBelow<10, 6>, -kBelow<10, 6>);
   const __m128i plain =
       _mm_andnot_si128(_mm_cmpeq_epi32(four, _mm_setzero_si128()), _mm_and_si128(_mm_cmpgt_epi32(four, low), inside));
-  if ((_mm_movemask_ps(_mm_castsi128_ps(plain)) != 0xF) | !fixed::plain<6, 1>(fifth)) return Texts::undecided;
+  const bool four_plain = _mm_movemask_ps(_mm_castsi128_ps(plain)) == 0xF;
+  if (!(four_plain && fixed::plain<6, 1>(fifth))) return Texts::undecided;
   return Texts::plain;
 }
 #endif
