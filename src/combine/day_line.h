@@ -156,24 +156,24 @@ struct Split {
   put<8>(after_value(fixed::positive_value_text(static_cast<std::uint32_t>(units)), after), out);
 }
 
-// The five fields' texts, left to right, each store overwriting the spare
-// byte the one before it left. Kept out of line: the digits' registers stay
-// out of the pair loop's.
-[[gnu::noinline]] inline void put_fields(const DayUnits& u, char* out) {
-  put_time(u.units[0], out);
-  put_time(u.units[1], out + 11);
-  put_value(u.units[2], ' ', out + 22);
-  put_value(u.units[3], ' ', out + 29);
-  put_value(u.units[4], '\r' | '\n' << 8, out + 36);
+// The five fields' texts by `time` and `value`, left to right, each store
+// overwriting the spare byte the one before it left.
+template <auto time, auto value>
+[[gnu::always_inline]] inline void put_five(const DayUnits& u, char* out) {
+  time(u.units[0], out);
+  time(u.units[1], out + 11);
+  value(u.units[2], ' ', out + 22);
+  value(u.units[3], ' ', out + 29);
+  value(u.units[4], '\r' | '\n' << 8, out + 36);
 }
+
+// The five fields' texts. Kept out of line: the digits' registers stay out
+// of the pair loop's.
+[[gnu::noinline]] inline void put_fields(const DayUnits& u, char* out) { put_five<put_time, put_value>(u, out); }
 
 // put_fields for Texts::positive.
 [[gnu::noinline]] inline void put_positive_fields(const DayUnits& u, char* out) {
-  put_positive_time(u.units[0], out);
-  put_positive_time(u.units[1], out + 11);
-  put_positive_value(u.units[2], ' ', out + 22);
-  put_positive_value(u.units[3], ' ', out + 29);
-  put_positive_value(u.units[4], '\r' | '\n' << 8, out + 36);
+  put_five<put_positive_time, put_positive_value>(u, out);
 }
 
 }  // namespace day_image
