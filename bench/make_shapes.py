@@ -2,7 +2,7 @@
 """Writes a run directory of one named line shape: hourly files of both streams
 as another logger would write them, and the settings file that combines them.
 
-Usage: make_shapes.py DIRECTORY --shape NAME [--days N] [--records R] [--first-day D]
+Usage: make_shapes.py DIRECTORY --shape NAME [--days N] [--records R] [--first-day D] [--hz N]
        make_shapes.py --list
 
 The shapes (every one is read without a fatal condition, same values each run):
@@ -23,7 +23,7 @@ The shapes (every one is read without a fatal condition, same values each run):
                 cut at column 90 when read
 
 Records are spread evenly over the hour (about 1.1 Hz for 4000) unless the shape
-sets its own rate. Hourly files go to DIRECTORY/nav/gps*.p01 and
+or --hz sets a rate; at N Hz the first R records of each hour are written. Hourly files go to DIRECTORY/nav/gps*.p01 and
 DIRECTORY/gyro/hdg*.p02; DIRECTORY/ship.inp names them relative to DIRECTORY.
 """
 import argparse
@@ -199,6 +199,7 @@ def main():
     parser.add_argument("--days", type=int, default=1)
     parser.add_argument("--records", type=int, default=4000)
     parser.add_argument("--first-day", type=int, default=100)
+    parser.add_argument("--hz", type=int, help="records a second (1-10), in place of the shape's own spacing")
     parser.add_argument("--list", action="store_true", help="print the shapes' names and end")
     args = parser.parse_args()
     if args.list:
@@ -206,7 +207,10 @@ def main():
         return
     if not args.directory or not args.shape:
         parser.error("a DIRECTORY and a --shape are needed")
-    make(args.directory, SHAPES[args.shape], args.days, args.records, args.first_day)
+    shape = SHAPES[args.shape]
+    if args.hz:
+        shape = Shape(shape.name, shape.nav, shape.heading, shape.time, shape.line_end, args.hz)
+    make(args.directory, shape, args.days, args.records, args.first_day)
 
 
 if __name__ == "__main__":
