@@ -14,6 +14,7 @@
 #include "combine/time_stamp.h"
 #include "files/connection.h"
 #include "files/connection_numbers.h"
+#include "run/traversal.h"
 #include "test_host.h"
 
 namespace corvane {
@@ -164,6 +165,78 @@ TEST(ReplayHour, GivesThePairsOfTheRunOverEveryShapeOfHour) {
     EXPECT_EQ(&corvane::host(), &host);
     close_connection(kDayConnection);
   }
+}
+
+// Replays each hour from within the walk, as the audit would once it has
+// been told the hour's end, from the state kept at the end of the hour before.
+class ReplayingLog final : public RunObserver {
+ public:
+  ReplayingLog(TestHost& host, const PairingState& walk_state) : host_(host), walk_state_(walk_state) {}
+  std::vector<PairObservation> pairs;
+  int replayed = 0;
+
+  void day_begins(std::int32_t, std::string_view, int) override {}
+  void hour_skipped(std::int32_t, int, int, int, std::string_view) override {}
+  void pair(const PairObservation& pair) override {
+    pairs.push_back(pair);
+    hour_pairs_.push_back(pair);
+  }
+  void hour_combined(std::int32_t day, int hour, const HourResult& result) override {
+    SCOPED_TRACE(hour);
+    const std::string p = host_.bytes_of(std::string(connection_name(kPrimaryConnection)));
+    const std::string s = host_.bytes_of(std::string(connection_name(kSecondaryConnection)));
+    PairingState state = start_;
+    PairLog replay;
+    const HourResult replayed_result = replay_hour(state, day, {p, s}, {}, replay);
+    expect_same(result, replayed_result, hour_pairs_, replay.pairs);
+    EXPECT_EQ(state.commas.entries(), walk_state_.commas.entries());
+    start_ = walk_state_;
+    hour_pairs_.clear();
+    ++replayed;
+  }
+  void day_ends(std::int32_t) override {}
+
+ private:
+  TestHost& host_;
+  const PairingState& walk_state_;
+  PairingState start_ = {};
+  std::vector<PairObservation> hour_pairs_;
+};
+
+TEST(ReplayHour, WithinTheWalkEachHourReplaysFromTheStateItBeganWithAndTheWalkGoesOnAsBefore) {
+  const std::vector<std::string> h = {kHeader};
+  TestHost host;
+  // Hour 0 leaves columns in the comma table that hour 1's short lines read;
+  // hour 2 has no secondary file, so its primary file stays connected.
+  host.add("p0420000.p01", file_of(h + records(0, 5, primary, kP)));
+  host.add("s0420000.p02", file_of(h + records(0, 5, secondary, ",7.0,,,,,,,,,,,,")));
+  host.add("p0420001.p01", file_of(h + records(0, 6, primary, ",a,b,c,d,e,f,1.5")));
+  host.add("s0420001.p02", file_of(h + records(0, 4, secondary, ",123456789")));
+  host.add("p0420002.p01", file_of(h + records(0, 3, primary, kP)));
+  host.add("p0420003.p01", file_of(h + records(0, 10, primary, kP)));
+  host.add("s0420003.p02", file_of(h + records(0, 3, secondary, kS) + records(3, 4, secondary, ",x,y")));
+  ScopedHost scoped(&host);
+  RunSettings settings = {};
+  settings.primary_prefix[0] = 'p';
+  settings.primary_prefix_length = 1;
+  settings.secondary_prefix[0] = 's';
+  settings.secondary_prefix_length = 1;
+  settings.first_day = settings.last_day = kDay;
+  settings.year = 4;
+
+  PairingState plain_state = {};
+  PairLog plain;
+  walk_days(settings, plain_state, &plain);
+  close_connection(kPrimaryConnection);
+
+  PairingState state = {};
+  ReplayingLog replaying(host, state);
+  walk_days(settings, state, &replaying);
+  close_connection(kPrimaryConnection);
+  EXPECT_EQ(replaying.replayed, 3);
+  EXPECT_EQ(plain.pairs.size(), 5u + 4u + 3u);
+  expect_same({}, {}, plain.pairs, replaying.pairs);
+  EXPECT_EQ(plain_state.commas.entries(), state.commas.entries());
 }
 
 TEST(ReplayHour, LeavingLinesOutPairsAsTheFileWithoutThem) {
