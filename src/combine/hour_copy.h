@@ -21,7 +21,8 @@ struct HourCopy {
 // memory and hands everything else to the host that was in place. Whatever
 // the two connections held before is closed first (the walk is done with an
 // hour's files once it has been told the hour's end); both are closed again
-// at the end, and the previous host put back.
+// at the end, and the previous host put back. Every read hands out all that
+// is asked for, as a file on disk does (a short read would end a line there).
 class HourCopyOnConnections {
  public:
   explicit HourCopyOnConnections(const HourCopy& copy);

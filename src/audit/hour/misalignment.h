@@ -51,7 +51,10 @@ struct LeaveOut {
 
 struct HourMisalignment {
   MisalignedPairs pairs;
-  std::optional<MisalignmentCause> cause;  // none when no gap or extra records explain the first misaligned pair
+  // None when no gap or extra records explain the first misaligned pair (a
+  // first pair already misaligned, as when one stream starts late, has no
+  // record before it to jump from).
+  std::optional<MisalignmentCause> cause;
   std::optional<LeaveOut> leave_out;       // with a cause, when the stream behind has a record to meet again
 };
 
