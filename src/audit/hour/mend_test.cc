@@ -117,6 +117,7 @@ TEST(HourAnalysis, AGapNamesItsFileAndLineAndTheLeaveOutRealignsEveryMisalignedP
     ASSERT_TRUE(analysis.cause.has_value());
     EXPECT_EQ(analysis.cause->kind, CauseKind::gap);
     EXPECT_EQ(analysis.cause->stream, c.gap_in);
+    EXPECT_EQ(analysis.cause->file, c.gap_in == HourStream::primary ? kPrimaryFile : kSecondaryFile);
     EXPECT_EQ(analysis.cause->after_line, c.after_line);
     EXPECT_EQ(analysis.cause->from, stamp_at(c.from_second));
     EXPECT_EQ(analysis.cause->to, stamp_at(c.to_second));
@@ -145,6 +146,7 @@ TEST(HourAnalysis, ExtraPrimaryRecordsAreNamedAndLeftOut) {
   ASSERT_TRUE(analysis.cause.has_value());
   EXPECT_EQ(analysis.cause->kind, CauseKind::extra_records);
   EXPECT_EQ(analysis.cause->stream, HourStream::primary);
+  EXPECT_EQ(analysis.cause->file, kPrimaryFile);
   EXPECT_EQ(analysis.cause->after_line, 1001);
   EXPECT_EQ(analysis.cause->first_line, 1002);
   EXPECT_EQ(analysis.cause->last_line, 1061);

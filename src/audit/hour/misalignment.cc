@@ -106,6 +106,7 @@ std::optional<HourMisalignment> find_misalignment(const HourFacts& facts) {
   } else {
     return found;
   }
+  cause.file = records_of(facts, cause.stream).file;
   found.cause = cause;
   if (meets) found.leave_out = LeaveOut{behind, line_of(k), line_of(*meets - 1)};
   return found;

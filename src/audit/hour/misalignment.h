@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "audit/hour/hour_facts.h"
 
@@ -33,6 +34,7 @@ enum class CauseKind : std::uint8_t {
 struct MisalignmentCause {
   CauseKind kind = CauseKind::gap;
   HourStream stream = HourStream::primary;
+  std::string file;  // the stream's hourly file
   std::int32_t after_line = 0;
   std::int32_t first_line = 0;  // extra_records only
   std::int32_t last_line = 0;   // extra_records only
