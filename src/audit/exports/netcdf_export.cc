@@ -15,8 +15,9 @@ namespace corvane::audit::exports {
 
 namespace {
 
-constexpr std::size_t kChunk = 8192;  // records a chunk, and gathered before a write
-constexpr int kDeflateLevel = 4;
+// Level 1 writes about as fast as no compression here, 4 saves 6% more.
+constexpr int kDeflateLevel = 1;
+constexpr std::size_t kCacheChunks = 2;  // chunks held in the library's cache, a variable
 constexpr double kFill = NC_FILL_DOUBLE;
 constexpr const char* kTimeUnits = "milliseconds since 1970-01-01 00:00:00";
 
@@ -69,36 +70,52 @@ void put_text(Calls& calls, int file, int variable, const char* name, std::strin
   calls(nc_put_att_text(file, variable, name, text.size(), text.data()), name);
 }
 
-int define(Calls& calls, int file, int dimension, const char* name, nc_type type, const char* long_name) {
+// The variable's layout: chunks of `chunk` records, compressed.
+struct Layout {
+  int file;
+  int dimension;
+  std::size_t chunk;
+};
+
+int define(Calls& calls, const Layout& layout, const char* name, nc_type type, const char* long_name) {
+  const int file = layout.file;
   int id = -1;
-  if (!calls(nc_def_var(file, name, type, 1, &dimension, &id), std::string("cannot define ") + name)) return id;
-  const std::size_t chunk = kChunk;
-  calls(nc_def_var_chunking(file, id, NC_CHUNKED, &chunk), name);
+  if (!calls(nc_def_var(file, name, type, 1, &layout.dimension, &id), std::string("cannot define ") + name)) {
+    return id;
+  }
+  calls(nc_def_var_chunking(file, id, NC_CHUNKED, &layout.chunk), name);
   calls(nc_def_var_deflate(file, id, 1, 1, kDeflateLevel), name);
+  // Every record is written: chunks need no filling first.
+  calls(nc_def_var_fill(file, id, NC_NOFILL, nullptr), name);
+  // Room for one chunk being filled: a full chunk goes out compressed, so
+  // memory stays flat however long the cruise.
+  calls(nc_set_var_chunk_cache(file, id, kCacheChunks * layout.chunk * 8, 7, 1.0f), name);
   put_text(calls, file, id, "long_name", long_name);
   return id;
 }
 
-int define_double(Calls& calls, int file, int dimension, const char* name, const char* long_name) {
-  const int id = define(calls, file, dimension, name, NC_DOUBLE, long_name);
-  calls(nc_put_att_double(file, id, "_FillValue", NC_DOUBLE, 1, &kFill), name);
+int define_double(Calls& calls, const Layout& layout, const char* name, const char* long_name) {
+  const int id = define(calls, layout, name, NC_DOUBLE, long_name);
+  calls(nc_put_att_double(layout.file, id, "_FillValue", NC_DOUBLE, 1, &kFill), name);
   return id;
 }
 
 // Whole milliseconds as 64-bit integers, without a _FillValue: so they decode
 // exactly, where a double of milliseconds (or seconds), or integers that
 // readers mask for a fill value, decode a few nanoseconds off.
-int define_time(Calls& calls, int file, int dimension, const char* name, const char* long_name) {
-  const int id = define(calls, file, dimension, name, NC_INT64, long_name);
+int define_time(Calls& calls, const Layout& layout, const char* name, const char* long_name) {
+  const int file = layout.file;
+  const int id = define(calls, layout, name, NC_INT64, long_name);
   put_text(calls, file, id, "standard_name", "time");
   put_text(calls, file, id, "units", kTimeUnits);
   put_text(calls, file, id, "calendar", "standard");
   return id;
 }
 
-int define_value(Calls& calls, int file, int dimension, const std::string& name, const ValueNames& names,
+int define_value(Calls& calls, const Layout& layout, const std::string& name, const ValueNames& names,
                  const char* field, const char* units, const char* standard_name, const char* coordinates) {
-  const int id = define_double(calls, file, dimension, name.c_str(), field);
+  const int file = layout.file;
+  const int id = define_double(calls, layout, name.c_str(), field);
   if (names.usual()) {
     put_text(calls, file, id, "units", units);
     put_text(calls, file, id, "standard_name", standard_name);
@@ -107,10 +124,10 @@ int define_value(Calls& calls, int file, int dimension, const std::string& name,
   return id;
 }
 
-int define_int(Calls& calls, int file, int dimension, const char* name, const char* long_name) {
-  const int id = define(calls, file, dimension, name, NC_INT, long_name);
+int define_int(Calls& calls, const Layout& layout, const char* name, const char* long_name) {
+  const int id = define(calls, layout, name, NC_INT, long_name);
   constexpr int kIntFill = NC_FILL_INT;
-  calls(nc_put_att_int(file, id, "_FillValue", NC_INT, 1, &kIntFill), name);
+  calls(nc_put_att_int(layout.file, id, "_FillValue", NC_INT, 1, &kIntFill), name);
   return id;
 }
 
@@ -139,6 +156,7 @@ int clamped_int(std::int64_t value) {
 
 struct NetcdfExport::State {
   std::string path;
+  std::size_t chunk_records;
   NetcdfFile file;
   Variables variables;
   Columns columns;
@@ -155,7 +173,10 @@ struct NetcdfExport::State {
 
 bool netcdf_export_available() { return true; }
 
-NetcdfExport::NetcdfExport(std::string path) : state_(std::make_unique<State>()) { state_->path = std::move(path); }
+NetcdfExport::NetcdfExport(std::string path, std::size_t chunk_records) : state_(std::make_unique<State>()) {
+  state_->path = std::move(path);
+  state_->chunk_records = chunk_records == 0 ? 1 : chunk_records;
+}
 
 NetcdfExport::~NetcdfExport() = default;
 
@@ -167,20 +188,21 @@ ExportOutcome NetcdfExport::State::define(const ExportMetadata& metadata) {
   calls(nc_def_dim(id, "obs", NC_UNLIMITED, &obs), "cannot define the record dimension");
   with_position = metadata.with_position;
   const char* coordinates = with_position ? "time lat lon" : "time";
+  const Layout layout{id, obs, chunk_records};
 
   Variables& v = variables;
-  v.time = define_time(calls, id, obs, "time", "time of the primary record");
+  v.time = define_time(calls, layout, "time", "time of the primary record");
   put_text(calls, id, v.time, "axis", "T");
-  v.secondary_time = define_time(calls, id, obs, "secondary_time", "time of the secondary record");
+  v.secondary_time = define_time(calls, layout, "secondary_time", "time of the secondary record");
   const ValueNames& names = metadata.names;
-  v.heading = define_value(calls, id, obs, names.heading, names, "secondary field 2", "degree",
+  v.heading = define_value(calls, layout, names.heading, names, "secondary field 2", "degree",
                            "platform_orientation", coordinates);
-  v.course = define_value(calls, id, obs, names.course, names, "primary field 9", "degree", "platform_course",
+  v.course = define_value(calls, layout, names.course, names, "primary field 9", "degree", "platform_course",
                           coordinates);
-  v.speed = define_value(calls, id, obs, names.speed, names, "primary field 8", "knot", "platform_speed_wrt_ground",
+  v.speed = define_value(calls, layout, names.speed, names, "primary field 8", "knot", "platform_speed_wrt_ground",
                          coordinates);
 
-  v.quality_flag = exports::define(calls, id, obs, "quality_flag", NC_UBYTE, "quality flag of the day line");
+  v.quality_flag = exports::define(calls, layout, "quality_flag", NC_UBYTE, "quality flag of the day line");
   put_text(calls, id, v.quality_flag, "standard_name", "quality_flag");
   std::vector<unsigned char> masks;
   for (const QualityBitName& entry : kQualityBits) masks.push_back(entry.bit);
@@ -188,19 +210,19 @@ ExportOutcome NetcdfExport::State::define(const ExportMetadata& metadata) {
   put_text(calls, id, v.quality_flag, "flag_meanings", quality_flag_meanings());
   put_text(calls, id, v.quality_flag, "coordinates", coordinates);
 
-  v.year = exports::define(calls, id, obs, "year", NC_SHORT, "year of the day file's run");
-  v.day = define_int(calls, id, obs, "day", "day of the year the day file is named for");
-  v.day_file_line = define_int(calls, id, obs, "day_file_line", "line in the day file");
-  v.primary_line = define_int(calls, id, obs, "primary_line", "line of the primary record in its hourly file");
+  v.year = exports::define(calls, layout, "year", NC_SHORT, "year of the day file's run");
+  v.day = define_int(calls, layout, "day", "day of the year the day file is named for");
+  v.day_file_line = define_int(calls, layout, "day_file_line", "line in the day file");
+  v.primary_line = define_int(calls, layout, "primary_line", "line of the primary record in its hourly file");
   v.secondary_line =
-      define_int(calls, id, obs, "secondary_line", "line of the secondary record in its hourly file");
+      define_int(calls, layout, "secondary_line", "line of the secondary record in its hourly file");
 
   if (with_position) {
-    v.lat = define_double(calls, id, obs, "lat", "latitude");
+    v.lat = define_double(calls, layout, "lat", "latitude");
     put_text(calls, id, v.lat, "standard_name", "latitude");
     put_text(calls, id, v.lat, "units", "degrees_north");
     put_text(calls, id, v.lat, "axis", "Y");
-    v.lon = define_double(calls, id, obs, "lon", "longitude");
+    v.lon = define_double(calls, layout, "lon", "longitude");
     put_text(calls, id, v.lon, "standard_name", "longitude");
     put_text(calls, id, v.lon, "units", "degrees_east");
     put_text(calls, id, v.lon, "axis", "X");
@@ -273,7 +295,7 @@ ExportOutcome NetcdfExport::record(const ExportRecord& record) {
     c.lat.push_back(record.latitude.value_or(kFill));
     c.lon.push_back(record.longitude.value_or(kFill));
   }
-  if (c.time.size() >= kChunk) s.failure = s.write_columns();
+  if (c.time.size() >= s.chunk_records) s.failure = s.write_columns();
   return s.failure;
 }
 

@@ -3,6 +3,7 @@
 #ifndef CORVANE_AUDIT_EXPORTS_NETCDF_EXPORT_H_
 #define CORVANE_AUDIT_EXPORTS_NETCDF_EXPORT_H_
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -19,8 +20,12 @@ bool netcdf_export_available();
 // the cruise (CF discrete sampling geometry); else a plain time series.
 class NetcdfExport final : public ExportSink {
  public:
+  // Records a chunk, and gathered before a write. Fewer, larger chunks cost
+  // less: each is one call of the compressor, which sets up afresh.
+  static constexpr std::size_t kChunkRecords = 32768;
+
   // Writes to `path` (created or replaced at begin).
-  explicit NetcdfExport(std::string path);
+  explicit NetcdfExport(std::string path, std::size_t chunk_records = kChunkRecords);
   ~NetcdfExport() override;
   NetcdfExport(const NetcdfExport&) = delete;
   NetcdfExport& operator=(const NetcdfExport&) = delete;

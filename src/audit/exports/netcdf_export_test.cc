@@ -18,6 +18,8 @@ namespace {
 using corvane::testing::TempDir;
 
 constexpr const char* kPython = "/usr/bin/python3";
+// Six full chunks and part of a seventh for the 20,000 records.
+constexpr std::size_t kChunkRecords = 3000;
 
 // Output and status of a shell command.
 struct Ran {
@@ -39,8 +41,7 @@ Ran run(const std::string& command) {
 nlohmann::json or_null(const std::optional<double>& value) { return value ? nlohmann::json(*value) : nlohmann::json(); }
 
 // A cruise across the year end: the last 10,000 pairs of 2024 (a leap year)
-// and the first 10,000 of 2025, four a second, with faults placed. More
-// records than a chunk, so the file is written in several.
+// and the first 10,000 of 2025, four a second, with faults placed.
 struct YearEndCruise {
   std::vector<std::string> day_files;
   nlohmann::json expected = nlohmann::json::array();
@@ -118,7 +119,7 @@ ExportMetadata metadata_for(bool with_position) {
 
 void write_both(const ExportMetadata& metadata, const YearEndCruise& cruise, const std::string& nc_path,
                 const std::string& csv_path) {
-  NetcdfExport netcdf(nc_path);
+  NetcdfExport netcdf(nc_path, kChunkRecords);
   std::FILE* out = std::fopen(csv_path.c_str(), "wb");
   ASSERT_NE(out, nullptr);
   CsvExport csv(out);

@@ -13,7 +13,7 @@ struct NetcdfExport::State {};
 
 bool netcdf_export_available() { return false; }
 
-NetcdfExport::NetcdfExport(std::string) {}
+NetcdfExport::NetcdfExport(std::string, std::size_t) {}
 NetcdfExport::~NetcdfExport() = default;
 ExportOutcome NetcdfExport::begin(const ExportMetadata&) { return unavailable(); }
 ExportOutcome NetcdfExport::record(const ExportRecord&) { return unavailable(); }
