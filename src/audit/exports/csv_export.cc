@@ -1,5 +1,6 @@
 #include "audit/exports/csv_export.h"
 
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -29,6 +30,22 @@ void append_value(std::string& row, const std::optional<double>& value, int deci
   const std::to_chars_result written =
       std::to_chars(text, text + sizeof text, *value, std::chars_format::fixed, decimals);
   row.append(text, written.ptr);
+}
+
+// The flag as text; the texts of the four bits' sets made once.
+void append_flag(std::string& row, QualityFlags flags) {
+  static const std::array<std::string, 16> texts = [] {
+    std::array<std::string, 16> all;
+    for (unsigned bits = 0; bits < all.size(); ++bits) {
+      all[bits] = quality_flag_names(static_cast<QualityFlags>(bits), "|");
+    }
+    return all;
+  }();
+  if (flags < texts.size()) {
+    row += texts[flags];
+  } else {
+    row += quality_flag_names(flags, "|");
+  }
 }
 
 void append_integer(std::string& row, std::int64_t value) {
@@ -79,7 +96,7 @@ ExportOutcome CsvExport::record(const ExportRecord& record) {
   row += ',';
   append_value(row, record.speed, 1);
   row += ',';
-  row += quality_flag_names(record.flags, "|");
+  append_flag(row, record.flags);
   row += ',';
   append_csv_field(row, record.day_file);
   row += ',';

@@ -22,7 +22,7 @@ struct ExportRecord {
   std::optional<double> course;   // primary field 9
   std::optional<double> speed;    // primary field 8
   QualityFlags flags = 0;
-  std::string_view day_file;      // e.g. "ship24361.dat"
+  std::string_view day_file;      // e.g. "ship24361.dat"; read during record() only
   std::int32_t day = 0;           // the day of the year the day file is named for
   std::int64_t day_file_line = 0;  // from 1
   std::int64_t primary_line = 0;   // in the primary hourly file, from 1 (the header is line 1)

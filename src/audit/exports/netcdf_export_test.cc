@@ -182,20 +182,22 @@ TEST(NetcdfExport, NcdumpListsTheConventions) {
 TEST(NetcdfExport, FailuresComeBackAsValues) {
   if (!netcdf_export_available()) GTEST_SKIP() << "built without NetCDF";
   TempDir dir;
+  const YearEndCruise cruise(false);
+  const ExportRecord& first = cruise.records.front();
   NetcdfExport nowhere(dir.file("no-such-directory/cruise.nc"));
   const ExportOutcome began = nowhere.begin(metadata_for(false));
   ASSERT_TRUE(began);
   EXPECT_NE(began->message.find("cannot create the NetCDF file"), std::string::npos) << began->message;
-  EXPECT_TRUE(nowhere.record(YearEndCruise(false).records.front()));
+  EXPECT_TRUE(nowhere.record(first));
   EXPECT_TRUE(nowhere.finish());
 
   NetcdfExport not_begun(dir.file("cruise.nc"));
-  EXPECT_TRUE(not_begun.record(YearEndCruise(false).records.front()));
+  EXPECT_TRUE(not_begun.record(first));
 
   // A time it cannot give: the record is refused, the export ends.
   NetcdfExport no_year(dir.file("no-year.nc"));
   ASSERT_EQ(no_year.begin(metadata_for(false)), std::nullopt);
-  ExportRecord record = YearEndCruise(false).records.front();
+  ExportRecord record = first;
   record.run_year = 2024;
   const ExportOutcome refused = no_year.record(record);
   ASSERT_TRUE(refused);
