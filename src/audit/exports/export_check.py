@@ -46,9 +46,9 @@ def same_values(found, expected, name):
             check(f == e, f"{name}[{k}] = {f!r}, expected {e!r}")
 
 
-def check_netcdf(path, spec):
-    records = spec["records"]
-    names = spec["names"]
+def check_netcdf(path, wanted):
+    records = wanted["records"]
+    names = wanted["names"]
     ds = xr.open_dataset(path)
     n = len(records)
     check(ds.dims["obs"] == n, f"{ds.dims['obs']} records, expected {n}")
@@ -76,7 +76,7 @@ def check_netcdf(path, spec):
         variable = ds[name]
         same_values(variable.values, [r[key] for r in records], name)
         check(variable.encoding["_FillValue"] == FILL, f"{name} _FillValue")
-        if spec["usual_names"]:
+        if wanted["usual_names"]:
             check(variable.attrs.get("units") == units, f"{name} units")
             check(variable.attrs.get("standard_name") == standard, f"{name} standard_name")
         else:
@@ -96,7 +96,7 @@ def check_netcdf(path, spec):
     missing = [k for k, r in enumerate(records) if r["heading"] is None]
     check(missing and all(raw[names[0]].values[k] == FILL for k in missing), "heading fill values")
 
-    if spec["with_position"]:
+    if wanted["with_position"]:
         check(ds.attrs.get("featureType") == "trajectory", "featureType")
         check(ds["trajectory"].attrs.get("cf_role") == "trajectory_id", "trajectory cf_role")
         check(str(ds["trajectory"].values) == "TEST24", "trajectory name")
@@ -115,13 +115,13 @@ def value_text(value, decimals):
     return "" if value is None else f"{value:.{decimals}f}"
 
 
-def check_csv(path, spec):
-    records = spec["records"]
+def check_csv(path, wanted):
+    records = wanted["records"]
     with open(path, newline="") as file:
         rows = list(csv.reader(file))
-    header = ["time", "secondary_time"] + spec["names"] + [
+    header = ["time", "secondary_time"] + wanted["names"] + [
         "quality_flag", "day_file", "day", "day_file_line", "primary_line", "secondary_line"]
-    if spec["with_position"]:
+    if wanted["with_position"]:
         header += ["lat", "lon"]
     check(rows[0] == header, f"CSV header {rows[0]}")
     check(len(rows) == len(records) + 1, f"{len(rows) - 1} CSV rows, expected {len(records)}")
@@ -131,7 +131,7 @@ def check_csv(path, spec):
                     "|".join(m for bit, m in enumerate(MEANINGS) if r["flags"] & (1 << bit)),
                     r["day_file"], str(r["day"]), str(r["day_file_line"]), str(r["primary_line"]),
                     str(r["secondary_line"])]
-        if spec["with_position"]:
+        if wanted["with_position"]:
             expected += [value_text(r["lat"], 7), value_text(r["lon"], 7)]
         check(row == expected, f"CSV row {k + 1}: {row}, expected {expected}")
     try:
@@ -146,10 +146,10 @@ def check_csv(path, spec):
 def main():
     nc_path, csv_path, expected_path = sys.argv[1:4]
     with open(expected_path) as file:
-        spec = json.load(file)
-    check_netcdf(nc_path, spec)
-    check_csv(csv_path, spec)
-    print(f"checked {len(spec['records'])} records")
+        wanted = json.load(file)
+    check_netcdf(nc_path, wanted)
+    check_csv(csv_path, wanted)
+    print(f"checked {len(wanted['records'])} records")
 
 
 if __name__ == "__main__":

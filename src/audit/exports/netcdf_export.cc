@@ -67,7 +67,8 @@ struct Columns {
 };
 
 void put_text(Calls& calls, int file, int variable, const char* name, std::string_view text) {
-  calls(nc_put_att_text(file, variable, name, text.size(), text.data()), name);
+  if (!calls.ok()) return;
+  calls(nc_put_att_text(file, variable, name, text.size(), text.data()), std::string("cannot write the attribute ") + name);
 }
 
 // The variable's layout: chunks of `chunk` records, compressed.
