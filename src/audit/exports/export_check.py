@@ -108,7 +108,8 @@ def check_netcdf(path, wanted):
             check(min(known) <= float(ds[key].min()) and float(ds[key].max()) <= max(known), f"{key} range")
         check(ds[names[0]].encoding.get("coordinates") == "time lat lon", "coordinates")
     else:
-        check("featureType" not in ds.attrs and "trajectory" not in ds and "lat" not in ds, "a time series has a position")
+        check("featureType" not in ds.attrs and "trajectory" not in ds and "lat" not in ds,
+              "a time series has a position")
 
 
 def value_text(value, decimals):

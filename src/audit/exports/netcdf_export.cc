@@ -68,7 +68,8 @@ struct Columns {
 
 void put_text(Calls& calls, int file, int variable, const char* name, std::string_view text) {
   if (!calls.ok()) return;
-  calls(nc_put_att_text(file, variable, name, text.size(), text.data()), std::string("cannot write the attribute ") + name);
+  calls(nc_put_att_text(file, variable, name, text.size(), text.data()),
+        std::string("cannot write the attribute ") + name);
 }
 
 // The variable's layout: chunks of `chunk` records, compressed.
@@ -313,7 +314,8 @@ ExportOutcome NetcdfExport::State::write_columns() {
   for (const auto& [variable, values] : {std::pair{v.time, &c.time}, {v.secondary_time, &c.secondary_time}}) {
     if (calls.ok()) calls(nc_put_vara_longlong(id, variable, start, counts, values->data()), what);
   }
-  for (const auto& [variable, values] : {std::pair{v.heading, &c.heading}, {v.course, &c.course}, {v.speed, &c.speed}}) {
+  for (const auto& [variable, values] :
+       {std::pair{v.heading, &c.heading}, {v.course, &c.course}, {v.speed, &c.speed}}) {
     if (calls.ok()) calls(nc_put_vara_double(id, variable, start, counts, values->data()), what);
   }
   if (calls.ok()) calls(nc_put_vara_uchar(id, v.quality_flag, start, counts, c.quality_flag.data()), what);

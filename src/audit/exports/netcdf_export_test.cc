@@ -112,7 +112,8 @@ ExportMetadata metadata_for(bool with_position) {
   metadata.source = "corvane day files";
   metadata.date_created = "2026-12-15T09:00:00.000Z";
   metadata.cruise_id = "TEST24";
-  metadata.runs = {{"ship24.inp", "nav/gps", "gyro/gyr", 24, 366, 366}, {"ship25.inp", "nav/gps", "gyro/gyr", 25, 1, 1}};
+  metadata.runs = {{"ship24.inp", "nav/gps", "gyro/gyr", 24, 366, 366},
+                   {"ship25.inp", "nav/gps", "gyro/gyr", 25, 1, 1}};
   metadata.with_position = with_position;
   return metadata;
 }
@@ -168,7 +169,8 @@ TEST(NetcdfExport, NcdumpListsTheConventions) {
   const Ran header = run("ncdump -h " + dir.file("cruise.nc"));
   ASSERT_EQ(header.status, 0) << header.output;
   for (const char* expected :
-       {":Conventions = \"CF-1.8, ACDD-1.3\"", ":featureType = \"trajectory\"", "obs = UNLIMITED ; // (20000 currently)",
+       {":Conventions = \"CF-1.8, ACDD-1.3\"", ":featureType = \"trajectory\"",
+        "obs = UNLIMITED ; // (20000 currently)",
         ":time_coverage_start = \"2024-12-31T23:18:20.000Z\"", ":time_coverage_end = \"2025-01-01T00:41:39.750Z\"",
         "trajectory:cf_role = \"trajectory_id\"", "heading:standard_name = \"platform_orientation\"",
         "quality_flag:flag_meanings = \"misaligned value_from_earlier_record does_not_fit not_a_number\""}) {
