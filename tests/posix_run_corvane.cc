@@ -186,11 +186,14 @@ RunResult run_corvane(const std::string& directory, const RunOptions& options) {
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
+    signal(SIGXFSZ, SIG_DFL);
     std::vector<char*> command;
     std::string wrapper = std::getenv("CORVANE_TEST_WRAPPER") ? std::getenv("CORVANE_TEST_WRAPPER") : "";
     for (char* word = std::strtok(wrapper.data(), " "); word; word = std::strtok(nullptr, " "))
       command.push_back(word);
     command.push_back(binary.data());
+    std::vector<std::string> arguments = options.arguments;
+    for (std::string& argument : arguments) command.push_back(argument.data());
     command.push_back(nullptr);
     execvp(command[0], command.data());
     _exit(252);
