@@ -133,8 +133,8 @@ TEST(Faults, FileSizeLimitPartWayThroughADayKeepsWholeLines) {
   for (rlim_t bytes : {100, 3000}) {
     TempDir dir;
     make(dir);
+    // As `(ulimit -f N; corvane)` runs it: SIGXFSZ at its default effect.
     RunResult result = run_in_child([&] {
-      signal(SIGXFSZ, SIG_IGN);
       struct rlimit limit = {bytes, bytes};
       setrlimit(RLIMIT_FSIZE, &limit);
       RunResult run = run_corvane(dir.path());
