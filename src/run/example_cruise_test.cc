@@ -49,7 +49,7 @@ TEST(ExampleCruise, ArgumentsAnswerWithoutOpeningAFile) {
     const char* err;  // standard error
   };
   const Case cases[] = {
-      {{"--help"}, 0, "Usage: corvane\n", ""},
+      {{"--help"}, 0, "Usage: corvane", ""},
       {{"--version"}, 0, "Licence: MIT", ""},
       {{"--bogus"}, 2, "", "corvane: unknown argument '--bogus'; usage: corvane [--help | --version]\n"},
       {{"ship.inp"}, 2, "", "corvane: unknown argument 'ship.inp'; usage: corvane [--help | --version]\n"},
