@@ -1,5 +1,6 @@
 // The real binary, run in a temporary directory.
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -204,7 +205,7 @@ TEST(Run, FifoAsAnHourlyFileIsReadFromItsWriterOrAsEmpty) {
     const std::string fifo = dir.file("p0400100.p01");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
     // The writer is there before the run: it has written the hour and closes
-    // its end a little later, while the run waits for more.
+    // its end once the run has read it all and waits for more.
     std::thread writing;
     if (writer) {
       const int both = open(fifo.c_str(), O_RDWR | O_CLOEXEC);
@@ -214,7 +215,10 @@ TEST(Run, FifoAsAnHourlyFileIsReadFromItsWriterOrAsEmpty) {
       ASSERT_GE(write_end, 0);
       close(both);
       writing = std::thread([write_end] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        int unread = 1;
+        for (int k = 0; k < 2000 && ioctl(write_end, FIONREAD, &unread) == 0 && unread > 0; ++k)
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
         close(write_end);
       });
     }
