@@ -35,6 +35,10 @@ struct RunOptions {
 // the binary runs under that command.
 RunResult run_corvane(const std::string& directory, const RunOptions& options = {});
 
+// The words of CORVANE_TEST_WRAPPER (split at white space), to stand before a
+// program that a test starts itself; empty when it is not set.
+std::vector<std::string> test_wrapper();
+
 // Runs `body` in a forked child (which must end the process itself, as a
 // fatal condition does) and collects its exit status and output bytes.
 RunResult run_in_child(const std::function<void()>& body);
