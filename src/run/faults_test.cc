@@ -381,9 +381,12 @@ TEST(Faults, InterruptsInTheMiddleOfALongRunLeaveWholeLines) {
     TempDir dir;
     make(dir);
     // The run cannot get past day 4: its hour 12 primary file is a FIFO that
-    // nobody writes, so the interrupt always comes before the end.
+    // this test holds open for writing and never writes, so the interrupt
+    // always comes before the end.
     unlink(dir.file(hourly_name("p", 4, 12, "p01")).c_str());
     ASSERT_EQ(mkfifo(dir.file(hourly_name("p", 4, 12, "p01")).c_str(), 0644), 0);
+    const int silent_writer = open(dir.file(hourly_name("p", 4, 12, "p01")).c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(silent_writer, 0);
     RunOptions options;
     options.send_signal = c.signal_number;
     // Once day 3 has its first new line (its old content is gone).
@@ -392,6 +395,7 @@ TEST(Faults, InterruptsInTheMiddleOfALongRunLeaveWholeLines) {
       return stat(dir.file(day_name(3)).c_str(), &st) == 0 && st.st_size < static_cast<off_t>(old_day.size());
     };
     RunResult result = run_corvane(dir.path(), options);
+    close(silent_writer);
     EXPECT_EQ(result.err, std::string("kestrel: error (200): program aborting due to ") + c.event + " event\r\n");
     EXPECT_EQ(result.exit_status, 128 + c.signal_number) << c.event;
     int day = 1;
