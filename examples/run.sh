@@ -23,6 +23,25 @@ ${CORVANE_TEST_WRAPPER:-} "$binary"
 status=$?
 echo "== exit status $status"
 
+# Where two files first differ, worded the same in every locale (cmp's own
+# words change with it): "byte N, line L", or where one of them ends early.
+first_difference() {
+  local byte
+  byte=$(LC_ALL=C cmp -l "$1" "$2" 2>/dev/null | head -n 1 | awk '{print $1}')
+  if [ -z "$byte" ]; then
+    local size expected_size
+    size=$(wc -c < "$1")
+    expected_size=$(wc -c < "$2")
+    if [ "$size" -lt "$expected_size" ]; then
+      echo "ends after byte $size, before the expected end"
+    else
+      echo "goes on past the expected end, from byte $((expected_size + 1))"
+    fi
+    return
+  fi
+  echo "byte $byte, line $(( $(head -c "$((byte - 1))" "$1" | wc -l) + 1 ))"
+}
+
 differences=0
 for expected in "$here"/expected/ship*.dat; do
   day=$(basename "$expected")
@@ -35,7 +54,7 @@ for expected in "$here"/expected/ship*.dat; do
   if cmp -s "$day" "$expected"; then
     echo "== $day: $lines lines, matches expected/$day"
   else
-    echo "== $day: $lines lines, DIFFERS from expected/$day: $(cmp "$day" "$expected" 2>&1 | sed 's/^.*differ: //')"
+    echo "== $day: $lines lines, DIFFERS from expected/$day: $(first_difference "$day" "$expected")"
     differences=$((differences + 1))
   fi
   head -n 3 "$day"

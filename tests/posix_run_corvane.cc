@@ -191,8 +191,10 @@ RunResult run_corvane(const std::string& directory, const RunOptions& options) {
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
+    signal(SIGXFSZ, SIG_DFL);
     std::vector<std::string> words = test_wrapper();
     words.push_back(binary);
+    words.insert(words.end(), options.arguments.begin(), options.arguments.end());
     std::vector<char*> command;
     for (std::string& word : words) command.push_back(word.data());
     command.push_back(nullptr);

@@ -19,6 +19,7 @@ struct RunResult {
 };
 
 struct RunOptions {
+  std::vector<std::string> arguments;  // the command line after the program's name
   // Drop to uid/gid 65534 first (when running as root). The binary then runs
   // from a world-readable copy, so the checkout may sit anywhere.
   bool unprivileged = false;
@@ -29,7 +30,8 @@ struct RunOptions {
   std::function<bool()> signal_when;
 };
 
-// With CORVANE_TEST_WRAPPER set (for example "valgrind -q --error-exitcode=99"),
+// The run starts with SIGXFSZ at its default effect, as a shell's `ulimit -f`
+// leaves it. With CORVANE_TEST_WRAPPER set (for example "valgrind -q --error-exitcode=99"),
 // the binary runs under that command.
 RunResult run_corvane(const std::string& directory, const RunOptions& options = {});
 

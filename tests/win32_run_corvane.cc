@@ -94,6 +94,8 @@ RunResult run_corvane(const std::string& directory, const RunOptions& options) {
   // Built by appends: GCC 12 at -O3 gives a false -Wrestrict on "\"" + text.
   std::string command(1, '"');
   command.append(windows_path(CORVANE_BINARY)).push_back('"');
+  // Arguments without blanks or quotes go as they are.
+  for (const std::string& argument : options.arguments) command.append(1, ' ').append(argument);
   const std::string where = windows_path(directory);
   PROCESS_INFORMATION process = {};
   const BOOL started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, where.c_str(),

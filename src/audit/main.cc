@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,8 @@
 #endif
 
 int main(int argc, char** argv) {
+  // Output past the file-size limit fails (status 2) instead of killing the audit.
+  std::signal(SIGXFSZ, SIG_IGN);
   CLI::App app{"Reports what corvane would combine, skip, drop and misalign in a run directory, and whether its "
                "day files hold exactly the lines of that run. Changes nothing.",
                "corvane-audit"};
@@ -36,7 +39,7 @@ int main(int argc, char** argv) {
                  "Also write a picture of the cruise to FILE: one self-contained HTML page (the report on "
                  "standard output stays as it is)")
       ->type_name("FILE");
-  app.set_version_flag("--version", std::string("corvane-audit ") + CORVANE_VERSION);
+  app.set_version_flag("--version", std::string("corvane-audit ") + CORVANE_VERSION + "\nLicence: MIT (the file LICENSE)");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {

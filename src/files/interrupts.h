@@ -8,7 +8,9 @@ namespace corvane {
 
 // Starts watching for the interrupts that end a run (POSIX: SIGINT stands for
 // control-C, SIGQUIT for control-BREAK, SIGHUP for window-CLOSE); on one,
-// end_by_event runs on the watching thread. Call once, first thing in main.
+// end_by_event runs on the watching thread. POSIX: SIGXFSZ is ignored too, so
+// that a write past the file-size limit fails like any other. Call once,
+// first thing in main.
 void watch_interrupts();
 
 // Before a second thread starts: whether raise_process_barrier can work.

@@ -105,6 +105,23 @@ void take_back(int fd, std::size_t count) {
   if (::ftruncate(fd, start) == 0) ::lseek(fd, start, SEEK_SET);
 }
 
+// Of a file opened with O_NONBLOCK, the descriptor to read it by, blocking
+// again. A FIFO is read only from its writers, so that the reader is not a
+// writer of its own: it reads what they write up to their close, and meets the
+// end at once when nobody has it open for writing.
+int reading_end(int fd, const char* name, posix::OpenCall call, bool* read_only) {
+  struct stat st;
+  if (!*read_only && ::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode)) {
+    ::close(fd);
+    fd = call(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return fd;
+    *read_only = true;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
 long system_write(int fd, const char* from, std::size_t count) { return write_call(fd, from, count); }
 
 int system_open(const char* path, int flags) {
@@ -226,7 +243,9 @@ namespace posix {
 OpenAnswer open_file(const char* name, OpenStatus status, OpenIntent intent, OpenCall call) {
   OpenAnswer answer;
   if (intent == OpenIntent::inspect) {
-    int fd = call(name, O_RDONLY | O_CLOEXEC);
+    bool reads_only = true;
+    int fd = call(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd >= 0) fd = reading_end(fd, name, call, &reads_only);
     if (fd < 0) return refused(-fd);
     // Reading opens a directory; a `use` open, which writes, is refused one.
     if (is_directory(fd)) {
@@ -244,11 +263,15 @@ OpenAnswer open_file(const char* name, OpenStatus status, OpenIntent intent, Ope
     return answer;
   }
   const int create = status == OpenStatus::unknown ? O_CREAT : 0;
-  int fd = call(name, O_RDWR | O_CLOEXEC | create);
+  // A file that must exist is one that is read: a FIFO without a writer must
+  // not hold up its open.
+  const int no_wait = status == OpenStatus::old ? O_NONBLOCK : 0;
+  int fd = call(name, O_RDWR | O_CLOEXEC | create | no_wait);
   if (fd < 0 && wants_read_only_retry(-fd)) {
-    fd = call(name, O_RDONLY | O_CLOEXEC | create);
+    fd = call(name, O_RDONLY | O_CLOEXEC | create | no_wait);
     answer.read_only = fd >= 0;
   }
+  if (fd >= 0 && no_wait) fd = reading_end(fd, name, call, &answer.read_only);
   if (fd < 0) return refused(-fd);
   // Other writers stay out while the file is open; a held lock is a file in use.
   struct flock lock = whole_file(answer.read_only ? F_RDLCK : F_WRLCK);

@@ -39,6 +39,9 @@ void* wait_for_interrupt(void*) {
 }  // namespace
 
 void watch_interrupts() {
+  // A write past the file-size limit fails with EFBIG and ends the run as a
+  // failed write does, instead of killing the process part way through a line.
+  signal(SIGXFSZ, SIG_IGN);
   sigset_t set = watched_signals();
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
   prepare_for_second_thread();

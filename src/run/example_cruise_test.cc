@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "run_corvane.h"
 #include "temp_dir.h"
@@ -34,6 +35,53 @@ TEST(ExampleCruise, DayFilesMatchTheExpectedOnesByteForByte) {
     ++compared;
   }
   EXPECT_EQ(compared, 3);
+}
+
+// --help and --version answer with status 0, anything else with a one-line
+// usage error and status 2; none of them opens a file: in a copy of the
+// example cruise every file stays as it was, and an empty directory stays empty.
+TEST(ExampleCruise, ArgumentsAnswerWithoutOpeningAFile) {
+  namespace fs = std::filesystem;
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    const char* out;  // a piece of standard output
+    const char* err;  // standard error
+  };
+  const Case cases[] = {
+      {{"--help"}, 0, "Usage: corvane", ""},
+      {{"--version"}, 0, "Licence: MIT", ""},
+      {{"--bogus"}, 2, "", "corvane: unknown argument '--bogus'; usage: corvane [--help | --version]\n"},
+      {{"ship.inp"}, 2, "", "corvane: unknown argument 'ship.inp'; usage: corvane [--help | --version]\n"},
+      {{"--help", "--version"}, 2, "", "corvane: too many arguments; usage: corvane [--help | --version]\n"},
+  };
+  const fs::path cruise = fs::path(CORVANE_SOURCE_DIR) / "examples" / "cruise";
+  for (const Case& c : cases) {
+    TempDir copy, empty;
+    fs::copy(cruise, copy.path(), fs::copy_options::recursive);
+    // Day files of an earlier run, which a run would rewrite.
+    for (const char* day : {"ship24200.dat", "ship24201.dat", "ship24202.dat"}) copy.write(day, "old\r\n");
+    const auto before = fs::last_write_time(copy.file("ship24200.dat"));
+    testing::RunOptions options;
+    options.arguments = c.arguments;
+    for (const TempDir* dir : {&copy, &empty}) {
+      testing::RunResult result = testing::run_corvane(dir->path(), options);
+      const std::string what = c.arguments[0] + (dir == &copy ? " in the cruise" : " in an empty directory");
+      EXPECT_EQ(result.exit_status, c.status) << what;
+      EXPECT_NE(result.out.find(c.out), std::string::npos) << what << ": " << result.out;
+      if (c.status != 0) {
+        EXPECT_EQ(result.out, "") << what;
+      }
+      // Windows puts CR LF at the line end of text output.
+      std::string err = result.err;
+      if (err.size() >= 2 && err.compare(err.size() - 2, 2, "\r\n") == 0) err.erase(err.size() - 2, 1);
+      EXPECT_EQ(err, c.err) << what;
+    }
+    EXPECT_TRUE(fs::is_empty(empty.path()));
+    for (const char* day : {"ship24200.dat", "ship24201.dat", "ship24202.dat"}) EXPECT_EQ(copy.read(day), "old\r\n");
+    EXPECT_EQ(fs::last_write_time(copy.file("ship24200.dat")), before);
+    EXPECT_FALSE(copy.exists("ship24203.dat"));
+  }
 }
 
 // POSIX only: the script runs in a forked child under bash.

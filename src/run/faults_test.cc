@@ -1,6 +1,8 @@
 // Faults staged around the real binary: full disks, refused and vanishing
 // files, huge lines, binary bytes and interrupts in the middle of a run.
+#include <fcntl.h>
 #include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -8,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <functional>
@@ -133,8 +136,8 @@ TEST(Faults, FileSizeLimitPartWayThroughADayKeepsWholeLines) {
   for (rlim_t bytes : {100, 3000}) {
     TempDir dir;
     make(dir);
+    // As `(ulimit -f N; corvane)` runs it: SIGXFSZ at its default effect.
     RunResult result = run_in_child([&] {
-      signal(SIGXFSZ, SIG_IGN);
       struct rlimit limit = {bytes, bytes};
       setrlimit(RLIMIT_FSIZE, &limit);
       RunResult run = run_corvane(dir.path());
@@ -237,20 +240,28 @@ TEST(Faults, HourlyFileRemovedBetweenTheDaysSkipsOnlyItsHour) {
   std::vector<std::string> reference = reference_days(make, 1, 2);
   TempDir dir;
   make(dir);
-  // Hour 23 of day 1 comes through a FIFO, so the run waits there until this
-  // test has removed hour 5 of day 2.
+  // Hour 23 of day 1 comes through a FIFO that this test holds open for
+  // writing, so the run waits there, its header read, until this test has
+  // removed hour 5 of day 2 and written the rest.
   const std::string fifo = dir.file(hourly_name("p", 1, 23, "p01"));
   std::remove(fifo.c_str());
   ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+  const int writer = open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  const std::string hour_23 = primary_file(4, 23);
+  const std::size_t header_end = hour_23.find('\n') + 1;
+  ASSERT_EQ(write(writer, hour_23.data(), header_end), static_cast<ssize_t>(header_end));
   RunResult result;
   std::thread run([&] { result = run_corvane(dir.path()); });
-  std::FILE* writer = std::fopen(fifo.c_str(), "wb");  // returns once the run has opened hour 23
-  ASSERT_NE(writer, nullptr);
+  int unread = 1;
+  for (int k = 0; k < 6000 && ioctl(writer, FIONREAD, &unread) == 0 && unread > 0; ++k)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(unread, 0) << "the run did not reach hour 23 of day 1";
   ASSERT_EQ(std::remove(dir.file(hourly_name("p", 2, 5, "p01")).c_str()), 0);
   // Three records and the secondary's end of file: no read waits on the FIFO again.
-  const std::string hour_23 = primary_file(4, 23);
-  ASSERT_EQ(std::fwrite(hour_23.data(), 1, hour_23.size(), writer), hour_23.size());
-  ASSERT_EQ(std::fclose(writer), 0);
+  const std::string records = hour_23.substr(header_end);
+  ASSERT_EQ(write(writer, records.data(), records.size()), static_cast<ssize_t>(records.size()));
+  ASSERT_EQ(close(writer), 0);
   run.join();
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.exit_status, 0);
@@ -370,9 +381,12 @@ TEST(Faults, InterruptsInTheMiddleOfALongRunLeaveWholeLines) {
     TempDir dir;
     make(dir);
     // The run cannot get past day 4: its hour 12 primary file is a FIFO that
-    // nobody writes, so the interrupt always comes before the end.
+    // this test holds open for writing and never writes, so the interrupt
+    // always comes before the end.
     unlink(dir.file(hourly_name("p", 4, 12, "p01")).c_str());
     ASSERT_EQ(mkfifo(dir.file(hourly_name("p", 4, 12, "p01")).c_str(), 0644), 0);
+    const int silent_writer = open(dir.file(hourly_name("p", 4, 12, "p01")).c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(silent_writer, 0);
     RunOptions options;
     options.send_signal = c.signal_number;
     // Once day 3 has its first new line (its old content is gone).
@@ -381,6 +395,7 @@ TEST(Faults, InterruptsInTheMiddleOfALongRunLeaveWholeLines) {
       return stat(dir.file(day_name(3)).c_str(), &st) == 0 && st.st_size < static_cast<off_t>(old_day.size());
     };
     RunResult result = run_corvane(dir.path(), options);
+    close(silent_writer);
     EXPECT_EQ(result.err, std::string("kestrel: error (200): program aborting due to ") + c.event + " event\r\n");
     EXPECT_EQ(result.exit_status, 128 + c.signal_number) << c.event;
     int day = 1;

@@ -1,11 +1,15 @@
 // The real binary, run in a temporary directory.
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <string>
+#include <thread>
 
 #include "run_corvane.h"
 #include "temp_dir.h"
@@ -170,6 +174,66 @@ TEST(Run, InterruptsPrintTheEventAndEndWithTheSignalStatus) {
         << c.event;
     EXPECT_EQ(result.exit_status, 128 + c.signal_number) << c.event;
     EXPECT_EQ(result.signal, 0) << c.event;
+  }
+}
+
+// An hourly file that is a FIFO: read to the end of what its writer writes, and
+// as empty (the end of the run, condition 24) when nothing writes; never a
+// wait for ever. A run still going after 20 s is killed.
+TEST(Run, FifoAsAnHourlyFileIsReadFromItsWriterOrAsEmpty) {
+  const std::string header = "000000000" "00:00\n";
+  const std::string primary = header + "0038563,5419.0197,N,01007.9268,E,1,07,12.5,270.0,\n";
+  const std::string secondary = header + "0038791,270.2,T,\n";
+  auto make = [&](const TempDir& dir) {
+    dir.write("ship.inp", "p\ns\n1 1\n4\n");
+    dir.write("s0400100.p02", secondary);
+  };
+  RunOptions bounded;
+  bounded.send_signal = SIGKILL;
+  auto start = std::chrono::steady_clock::now();
+  bounded.signal_when = [&] { return std::chrono::steady_clock::now() - start > std::chrono::seconds(20); };
+
+  TempDir plain;
+  make(plain);
+  plain.write("p0400100.p01", primary);
+  ASSERT_EQ(run_corvane(plain.path()).exit_status, 0);
+  ASSERT_EQ(plain.read("ship04001.dat").size(), 44u);
+
+  for (bool writer : {false, true}) {
+    TempDir dir;
+    make(dir);
+    const std::string fifo = dir.file("p0400100.p01");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    // The writer is there before the run: it has written the hour and closes
+    // its end once the run has read it all and waits for more.
+    std::thread writing;
+    if (writer) {
+      const int both = open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+      ASSERT_GE(both, 0);
+      ASSERT_EQ(write(both, primary.data(), primary.size()), static_cast<ssize_t>(primary.size()));
+      const int write_end = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+      ASSERT_GE(write_end, 0);
+      close(both);
+      writing = std::thread([write_end] {
+        int unread = 1;
+        for (int k = 0; k < 2000 && ioctl(write_end, FIONREAD, &unread) == 0 && unread > 0; ++k)
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        close(write_end);
+      });
+    }
+    start = std::chrono::steady_clock::now();
+    RunResult result = run_corvane(dir.path(), bounded);
+    if (writing.joinable()) writing.join();
+    EXPECT_EQ(result.signal, 0) << "writer " << writer;
+    if (writer) {
+      EXPECT_EQ(result.exit_status, 0);
+      EXPECT_EQ(result.err, "");
+      EXPECT_EQ(dir.read("ship04001.dat"), plain.read("ship04001.dat"));
+    } else {
+      EXPECT_EQ(result.exit_status, 24);
+      EXPECT_EQ(result.err, severe(24, "end-of-file during read, unit 1, file " + fifo));
+    }
   }
 }
 
