@@ -121,8 +121,11 @@ int main(int argc, char** argv) {
   }
   if (page) {
     std::string why;
-    if (!outcome.written[1] || !page->commit(guard, &why))
-      return refuse(why.empty() ? "cannot write the page " + page->target() + "; nothing written" : why);
+    if (!outcome.written[1]) {
+      return refuse("cannot write --html " + page->target() + ": " +
+                    std::strerror(picture->failure() != 0 ? picture->failure() : EIO) + "; nothing written");
+    }
+    if (!page->commit(guard, &why)) return refuse(why);
   }
   return corvane::audit::exit_status(outcome);
 }

@@ -53,6 +53,8 @@ class CruisePicture final : public Sink {
   void hour(std::int32_t day, const HourReport& hour, std::span<const PairFacts> pairs) override;
   void day(const DayReport& day, std::span<const Finding> findings) override;
   bool finish(const RunEnd& end) override;
+  // The host's code of the first write that failed, or 0.
+  int failure() const { return failure_; }
 
  private:
   std::FILE* out_;
@@ -64,6 +66,7 @@ class CruisePicture final : public Sink {
   std::int64_t rows_ = 0;
   std::int64_t cells_[kCellKinds] = {};
   std::int32_t first_day_ = 0, last_day_ = -1;  // the days given
+  int failure_ = 0;
 };
 
 }  // namespace corvane::audit

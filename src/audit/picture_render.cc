@@ -1,5 +1,6 @@
 // The page: the hour grid with its legend, a chart per day, the findings.
 #include <algorithm>
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -143,8 +144,10 @@ void append_day_heading(std::string& out, const DayView& day) {
   }
 }
 
-void append_findings(std::string& out, const FindingsBook& book, double max_skew_s, std::int32_t first_day,
-                     std::int32_t last_day) {
+// The findings table, written out a row at a time through `flush`.
+template <typename Flush>
+void append_findings(std::string& out, FindingsBook& book, double max_skew_s, std::int32_t first_day,
+                     std::int32_t last_day, Flush flush) {
   out += "<section id=\"findings\"><h2>Findings</h2>";
   if (book.total() == 0) {
     out += "<p>None: the cruise is clean.</p></section>";
@@ -170,6 +173,7 @@ void append_findings(std::string& out, const FindingsBook& book, double max_skew
     out += "</td><td>";
     append_escaped(out, place_of(finding) + describe(finding, max_skew_s));
     out += "</td></tr>";
+    flush();
   }
   out += "</tbody></table>";
   if (const std::string rest = not_listed_line(book); !rest.empty()) {
@@ -234,18 +238,27 @@ bool CruisePicture::finish(const RunEnd& end) {
   page += "<section id=\"hours\"><h2>Hours</h2>";
   append_cell_legend(page, cells_[static_cast<int>(Cell::none)] > 0);
   append_grid_start(page, rows_);
-  bool good = std::fwrite(page.data(), 1, page.size(), out_) == page.size() && grid_rows_.copy_to(out_);
-  page.clear();
+  const auto put = [&] {
+    if (failure_ == 0 && std::fwrite(page.data(), 1, page.size(), out_) != page.size()) failure_ = errno;
+    page.clear();
+  };
+  const auto copy = [&](Spool& spool) {
+    if (failure_ == 0 && !spool.copy_to(out_)) failure_ = errno != 0 ? errno : EIO;
+  };
+  put();
+  copy(grid_rows_);
   append_grid_end(page);
   page += "</section><section id=\"days\"><h2>Days</h2>";
   append_series_legend(page);
-  good = good && std::fwrite(page.data(), 1, page.size(), out_) == page.size() && day_sections_.copy_to(out_);
-  page.clear();
+  put();
+  copy(day_sections_);
   page += "</section>";
-  append_findings(page, end.findings, head_.max_skew_s, first_day_, last_day_);
+  append_findings(page, end.findings, head_.max_skew_s, first_day_, last_day_, put);
   page += "</body></html>\n";
-  good = good && std::fwrite(page.data(), 1, page.size(), out_) == page.size();
-  return std::fflush(out_) == 0 && good && !std::ferror(out_);
+  put();
+  if (std::fflush(out_) != 0 && failure_ == 0) failure_ = errno;
+  if (failure_ == 0 && std::ferror(out_)) failure_ = EIO;
+  return failure_ == 0;
 }
 
 }  // namespace corvane::audit

@@ -15,6 +15,7 @@ bool before(const Finding& a, const Finding& b) {
 }  // namespace
 
 void FindingsBook::add(Finding finding) {
+  if (closed_) return;
   finding.order = static_cast<std::uint64_t>(total_++);
   if (kept_.size() < limit_) {
     kept_.push_back(std::move(finding));
@@ -33,10 +34,10 @@ void FindingsBook::add(Finding finding) {
   std::push_heap(kept_.begin(), kept_.end(), before);
 }
 
-std::vector<Finding> FindingsBook::listed() const {
-  std::vector<Finding> ranked = kept_;
-  std::sort(ranked.begin(), ranked.end(), before);
-  return ranked;
+const std::vector<Finding>& FindingsBook::listed() {
+  if (!closed_) std::sort_heap(kept_.begin(), kept_.end(), before);
+  closed_ = true;
+  return kept_;
 }
 
 }  // namespace corvane::audit

@@ -17,8 +17,9 @@ class FindingsBook {
   explicit FindingsBook(std::size_t listed_at_most) : limit_(listed_at_most) {}
 
   void add(Finding finding);
-  // The findings kept in full, the most serious first, then in the order found.
-  std::vector<Finding> listed() const;
+  // The findings kept in full, the most serious first, then in the order
+  // found. Once asked for, the book takes no more findings.
+  const std::vector<Finding>& listed();
   std::int64_t total() const { return total_; }
   std::int64_t not_listed() const { return not_listed_; }
   // Those not listed, by kind.
@@ -26,7 +27,8 @@ class FindingsBook {
 
  private:
   std::size_t limit_;
-  std::vector<Finding> kept_;  // a heap: the least serious kept on top
+  std::vector<Finding> kept_;  // a heap, the least serious on top; sorted once listed
+  bool closed_ = false;
   std::int64_t total_ = 0;
   std::int64_t not_listed_ = 0;
   std::array<std::int64_t, kFindingKinds> by_kind_ = {};

@@ -22,7 +22,7 @@ struct RunHead {
 };
 
 struct RunEnd {
-  const FindingsBook& findings;
+  FindingsBook& findings;
   const Totals& totals;
   const std::optional<Stop>& stop;  // the first place corvane would end the run
 };

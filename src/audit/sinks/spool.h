@@ -13,7 +13,7 @@ namespace corvane::audit {
 
 class Spool {
  public:
-  explicit Spool(std::size_t in_memory = std::size_t{1} << 20) : limit_(in_memory) {}
+  explicit Spool(std::size_t in_memory = std::size_t{64} << 10) : limit_(in_memory) {}
   ~Spool();
   Spool(const Spool&) = delete;
   Spool& operator=(const Spool&) = delete;

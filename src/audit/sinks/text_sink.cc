@@ -70,10 +70,10 @@ bool TextSink::finish(const RunEnd& end) {
   }
   if (!lines_.copy_to(out_)) failure_ = errno != 0 ? errno : EIO;
   const std::int64_t total = end.findings.total();
-  text = std::to_string(total) + (total == 1 ? " finding" : " findings") + ", the most serious first:\n";
-  for (const Finding& finding : end.findings.listed()) text += "  " + finding_line(finding, max_skew_s_) + "\n";
-  if (const std::string rest = not_listed_line(end.findings); !rest.empty()) text += "  " + rest + "\n";
-  return put(text);
+  put(std::to_string(total) + (total == 1 ? " finding" : " findings") + ", the most serious first:\n");
+  for (const Finding& finding : end.findings.listed()) put("  " + finding_line(finding, max_skew_s_) + "\n");
+  if (const std::string rest = not_listed_line(end.findings); !rest.empty()) put("  " + rest + "\n");
+  return put("");
 }
 
 bool TextSink::put(const std::string& text) {
