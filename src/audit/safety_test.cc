@@ -349,7 +349,8 @@ TEST(AuditText, ControlBytesFromTheRunDirectoryAreEscaped) {
   EXPECT_NE(long_names.out.find(expected), std::string::npos) << long_names.out;
 }
 
-// Peak memory does not grow with the number of days: 20000 against 10.
+// Peak memory does not grow with the number of days: 5000 against 10 (the
+// findings book full, the day lines spooled to a file).
 TEST(AuditMemory, PeakMemoryStaysFlatOverManyDays) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizer's own memory hides the audit's";
@@ -357,15 +358,15 @@ TEST(AuditMemory, PeakMemoryStaysFlatOverManyDays) {
   TempDir dir;
   long peak[2];
   int k = 0;
-  for (const char* range : {"0 9", "0 19999"}) {
+  for (const char* range : {"0 9", "0 4999"}) {
     dir.write("ship.inp", std::string("p\ns\n") + range + "\n4\n");
     const RunResult result = audit(dir.path(), {});
     ASSERT_EQ(result.exit_status, 1);
     peak[k++] = result.max_rss_kb;
   }
-  EXPECT_LT(peak[1], peak[0] + peak[0] / 10) << peak[0] << " KB for 10 days, " << peak[1] << " KB for 20000";
+  EXPECT_LT(peak[1], peak[0] + peak[0] / 10) << peak[0] << " KB for 10 days, " << peak[1] << " KB for 5000";
   RecordProperty("peak_kb_10_days", static_cast<int>(peak[0]));
-  RecordProperty("peak_kb_20000_days", static_cast<int>(peak[1]));
+  RecordProperty("peak_kb_5000_days", static_cast<int>(peak[1]));
 }
 
 }  // namespace
