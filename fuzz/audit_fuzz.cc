@@ -30,7 +30,8 @@ using namespace corvane::fuzz;
 namespace {
 
 const std::string& scratch() {
-  static const std::string path = [] {
+  // Never destroyed: it is removed at exit.
+  static const std::string& path = *new std::string([] {
     const char* base = std::getenv("TMPDIR");
     std::string pattern = std::string(base && *base ? base : "/tmp") + "/corvane-audit-fuzz-XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) finding("no scratch directory");
@@ -39,7 +40,7 @@ const std::string& scratch() {
       std::filesystem::remove_all(scratch(), ignored);
     });
     return pattern;
-  }();
+  }());
   return path;
 }
 
