@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "audit/audit.h"
+#include "audit/sinks/json_sink.h"
 #include "run_corvane.h"
 #include "temp_dir.h"
 
@@ -242,6 +244,33 @@ TEST(AuditFaults, ReadErrorIsTheHoursStopAndTheAuditGoesOn) {
   EXPECT_EQ(report["days"][1]["hours"][0]["after_stop"], true);
 }
 
+// A line too long for memory (here: for a room of 200 bytes) in the
+// secondary file is the stop at that line; the pair it would have made is
+// not taken, and the audit goes on.
+TEST(AuditFaults, LineTooLongForMemoryIsTheHoursStop) {
+  TempDir dir;
+  write_cruise(dir, 7, 8);
+  std::string secondary = dir.read(hourly(7, 0, 's'));
+  secondary.insert(secondary.find("0001200"), std::string(300, 'x'));
+  dir.write(hourly(7, 0, 's'), secondary);
+  const RunResult result = testing::run_in_child([&] {
+    if (chdir(dir.path().c_str()) != 0) testing::end_child(200);
+    audit::InspectHost host(corvane::host(), nullptr);
+    host.line_room = 200;
+    audit::JsonSink json(stdout);
+    audit::Sink* sinks[] = {&json};
+    const audit::Outcome outcome = audit::audit_current_directory(audit::Options{}, host, sinks, dir.path());
+    testing::end_child(outcome.written[0] ? audit::exit_status(outcome) : 201);
+  });
+  ASSERT_EQ(result.exit_status, 1) << result.err;
+  const Json report = Json::parse(result.out);
+  EXPECT_EQ(report["stop"], Json({{"condition", 22}, {"file", dir.file(hourly(7, 0, 's'))}, {"line", 3},
+                                  {"column", nullptr}, {"text", ""}, {"day", 7}, {"hour", 0}}));
+  EXPECT_EQ(report["days"][0]["hours"][0]["pairs"], 1);
+  EXPECT_EQ(report["days"][0]["lines"], 1);
+  EXPECT_EQ(report["days"][1]["hours"][0]["pairs"], 3);
+}
+
 // A day file that corvane can open only for reading ends its run with
 // condition 47 at the day's first line; a day without lines does not.
 TEST(AuditFaults, ReadOnlyDayFileIsTheStopAtItsFirstLine) {
@@ -358,12 +387,19 @@ TEST(AuditMemory, PeakMemoryStaysFlatOverManyDays) {
   TempDir dir;
   long peak[2];
   int k = 0;
+  RunResult result;
   for (const char* range : {"0 9", "0 4999"}) {
     dir.write("ship.inp", std::string("p\ns\n") + range + "\n4\n");
-    const RunResult result = audit(dir.path(), {});
+    result = audit(dir.path(), {});
     ASSERT_EQ(result.exit_status, 1);
     peak[k++] = result.max_rss_kb;
   }
+  // Every day's line came back from the spool, and the findings past the
+  // listed ones are counted.
+  EXPECT_NE(result.out.find("\nday 4999  ship04***.dat  hours  0 combined, 24 skipped"), std::string::npos);
+  EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 1 + 5000 + 1 + 1000 + 1);
+  EXPECT_NE(result.out.find("\n  ... and 129001 more, not listed: 4001 days without hourly files, 5000 day files missing, "
+                               "120000 skipped hours\n"), std::string::npos);
   EXPECT_LT(peak[1], peak[0] + peak[0] / 10) << peak[0] << " KB for 10 days, " << peak[1] << " KB for 5000";
   RecordProperty("peak_kb_10_days", static_cast<int>(peak[0]));
   RecordProperty("peak_kb_5000_days", static_cast<int>(peak[1]));
