@@ -113,9 +113,12 @@ std::string condition_text(int condition) {
 
 std::string place_of(const Finding& f) {
   if (f.day && f.hour) {
-    std::string hour = number(*f.hour);
-    if (hour.size() < 2) hour.insert(0, "0");
-    return "day " + number(*f.day) + " hour " + hour + ": ";
+    std::string text = "day ";
+    text += number(*f.day);
+    text += *f.hour >= 0 && *f.hour < 10 ? " hour 0" : " hour ";
+    text += number(*f.hour);
+    text += ": ";
+    return text;
   }
   if (f.day) return "day " + number(*f.day) + ": ";
   if (f.kind == FindingKind::stop && f.subject == Subject::settings_file) return "settings: ";

@@ -76,7 +76,10 @@ std::unique_ptr<OutputFile> OutputFile::open(const std::string& target, const st
     *why = shown + ": " + reason(errno);
     return nullptr;
   }
-  std::string temporary = (place.parent_path() / ("." + place.filename().string() + ".XXXXXX")).string();
+  std::string hidden = ".";
+  hidden += place.filename().string();
+  hidden += ".XXXXXX";
+  std::string temporary = (place.parent_path() / hidden).string();
   const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) {
     *why = shown + ": cannot make a file beside it: " + reason(errno);
