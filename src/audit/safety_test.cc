@@ -88,6 +88,7 @@ TEST(AuditOutput, PageOntoAnInputIsRefusedAndTheInputKept) {
   TempDir dir;
   write_cruise(dir, 7, 8);
   ASSERT_EQ(testing::run_corvane(dir.path()).exit_status, 0);
+  dir.write("ship.inp", "p\ns\n7 9\n4\n");  // day 9's file is not there yet
   ASSERT_EQ(symlink(dir.file(hourly(8, 0, 's')).c_str(), dir.file("link").c_str()), 0);
   ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0644), 0);
   std::filesystem::create_directory(dir.file("pages"));
@@ -103,6 +104,7 @@ TEST(AuditOutput, PageOntoAnInputIsRefusedAndTheInputKept) {
       {day_file(8), "names a file the audit reads: " + dir.file(day_file(8))},
       {"pages", "is a directory"},
       {"fifo", "is a FIFO"},
+      {day_file(9), "names a file of the run: " + dir.file(day_file(9))},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.target);
@@ -124,6 +126,7 @@ TEST(AuditOutput, PageOntoAnInputIsRefusedAndTheInputKept) {
     ASSERT_EQ(lstat(dir.file("link").c_str(), &status), 0);
     EXPECT_TRUE(S_ISLNK(status.st_mode));
   }
+  EXPECT_FALSE(dir.exists(day_file(9)));
   // Nothing beside them either: no temporary file is left.
   int entries = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir.path())) entries += entry.path().filename().string()[0] == '.';

@@ -72,7 +72,9 @@ std::unique_ptr<OutputFile> OutputFile::open(const std::string& target, const st
     }
     guard.add_target(identity_of(status), shown);
     mode = status.st_mode & 07777;
-  } else if (errno != ENOENT) {
+  } else if (errno == ENOENT) {
+    guard.add_missing_target(place.lexically_normal().string(), shown);
+  } else {
     *why = shown + ": " + reason(errno);
     return nullptr;
   }

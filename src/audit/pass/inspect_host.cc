@@ -105,6 +105,7 @@ std::string InspectHost::take_diagnostics() {
 
 OpenAnswer InspectHost::open(const char* name, OpenStatus status, OpenIntent intent) {
   refused_kind_ = FileKind::regular;
+  if (guard_ != nullptr) guard_->note_name(name);
   // What is not a file is looked at, never opened: opening a FIFO or a
   // device may already act on it.
   struct stat named;
