@@ -1,0 +1,358 @@
+#include "audit/exports/netcdf_export.h"
+
+#include <netcdf.h>
+
+#include <chrono>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <vector>
+
+#include "audit/exports/netcdf_file.h"
+#include "audit/exports/utc_time.h"
+
+namespace corvane::audit::exports {
+
+namespace {
+
+// Level 1 writes about as fast as no compression here, 4 saves 6% more.
+constexpr int kDeflateLevel = 1;
+constexpr std::size_t kCacheChunks = 2;  // chunks held in the library's cache, a variable
+constexpr double kFill = NC_FILL_DOUBLE;
+constexpr const char* kTimeUnits = "milliseconds since 1970-01-01 00:00:00";
+
+// The first failure of a sequence of library calls; later calls are skipped
+// by the callers that look at ok().
+struct Calls {
+  ExportOutcome failure;
+  bool ok() const { return !failure; }
+  bool operator()(int status, std::string_view what) {
+    if (!failure) failure = netcdf_outcome(status, what);
+    return ok();
+  }
+};
+
+struct Variables {
+  int time = -1;
+  int secondary_time = -1;
+  int heading = -1;
+  int course = -1;
+  int speed = -1;
+  int quality_flag = -1;
+  int year = -1;
+  int day = -1;
+  int day_file_line = -1;
+  int primary_line = -1;
+  int secondary_line = -1;
+  int lat = -1;
+  int lon = -1;
+};
+
+// The records gathered since the last write, a vector per variable.
+struct Columns {
+  std::vector<long long> time, secondary_time;
+  std::vector<double> heading, course, speed, lat, lon;
+  std::vector<unsigned char> quality_flag;
+  std::vector<short> year;
+  std::vector<int> day, day_file_line, primary_line, secondary_line;
+
+  void clear() {
+    time.clear();
+    secondary_time.clear();
+    for (auto* column : {&heading, &course, &speed, &lat, &lon}) column->clear();
+    quality_flag.clear();
+    year.clear();
+    for (auto* column : {&day, &day_file_line, &primary_line, &secondary_line}) column->clear();
+  }
+};
+
+void put_text(Calls& calls, int file, int variable, const char* name, std::string_view text) {
+  if (!calls.ok()) return;
+  calls(nc_put_att_text(file, variable, name, text.size(), text.data()),
+        std::string("cannot write the attribute ") + name);
+}
+
+// The variable's layout: chunks of `chunk` records, compressed.
+struct Layout {
+  int file;
+  int dimension;
+  std::size_t chunk;
+};
+
+int define(Calls& calls, const Layout& layout, const char* name, nc_type type, const char* long_name) {
+  const int file = layout.file;
+  int id = -1;
+  if (!calls(nc_def_var(file, name, type, 1, &layout.dimension, &id), std::string("cannot define ") + name)) {
+    return id;
+  }
+  calls(nc_def_var_chunking(file, id, NC_CHUNKED, &layout.chunk), name);
+  calls(nc_def_var_deflate(file, id, 1, 1, kDeflateLevel), name);
+  // Every record is written: chunks need no filling first.
+  calls(nc_def_var_fill(file, id, NC_NOFILL, nullptr), name);
+  // Room for one chunk being filled: a full chunk goes out compressed, so
+  // memory stays flat however long the cruise.
+  calls(nc_set_var_chunk_cache(file, id, kCacheChunks * layout.chunk * 8, 7, 1.0f), name);
+  put_text(calls, file, id, "long_name", long_name);
+  return id;
+}
+
+int define_double(Calls& calls, const Layout& layout, const char* name, const char* long_name) {
+  const int id = define(calls, layout, name, NC_DOUBLE, long_name);
+  calls(nc_put_att_double(layout.file, id, "_FillValue", NC_DOUBLE, 1, &kFill), name);
+  return id;
+}
+
+// Whole milliseconds as 64-bit integers, without a _FillValue: so they decode
+// exactly, where a double of milliseconds (or seconds), or integers that
+// readers mask for a fill value, decode a few nanoseconds off.
+int define_time(Calls& calls, const Layout& layout, const char* name, const char* long_name) {
+  const int file = layout.file;
+  const int id = define(calls, layout, name, NC_INT64, long_name);
+  put_text(calls, file, id, "standard_name", "time");
+  put_text(calls, file, id, "units", kTimeUnits);
+  put_text(calls, file, id, "calendar", "standard");
+  return id;
+}
+
+int define_value(Calls& calls, const Layout& layout, const std::string& name, const ValueNames& names,
+                 const char* field, const char* units, const char* standard_name, const char* coordinates) {
+  const int file = layout.file;
+  const int id = define_double(calls, layout, name.c_str(), field);
+  if (names.usual()) {
+    put_text(calls, file, id, "units", units);
+    put_text(calls, file, id, "standard_name", standard_name);
+  }
+  put_text(calls, file, id, "coordinates", coordinates);
+  return id;
+}
+
+int define_int(Calls& calls, const Layout& layout, const char* name, const char* long_name) {
+  const int id = define(calls, layout, name, NC_INT, long_name);
+  constexpr int kIntFill = NC_FILL_INT;
+  calls(nc_put_att_int(layout.file, id, "_FillValue", NC_INT, 1, &kIntFill), name);
+  return id;
+}
+
+void put_strings(Calls& calls, int file, const char* name, const std::vector<std::string>& texts) {
+  std::vector<const char*> pointers;
+  for (const std::string& text : texts) pointers.push_back(text.c_str());
+  calls(nc_put_att_string(file, NC_GLOBAL, name, pointers.size(), pointers.data()), name);
+}
+
+std::string now_text() {
+  const auto now = std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());
+  return iso_text(UtcInstant{now.time_since_epoch().count()});
+}
+
+std::optional<UtcInstant> instant_of(int run_year, double stamp) {
+  const std::optional<int> year = year_from_two_digits(run_year);
+  return year ? instant_of_stamp(*year, stamp) : std::nullopt;
+}
+
+int clamped_int(std::int64_t value) {
+  if (value > std::numeric_limits<int>::max() || value < std::numeric_limits<int>::min()) return NC_FILL_INT;
+  return static_cast<int>(value);
+}
+
+}  // namespace
+
+struct NetcdfExport::State {
+  std::string path;
+  std::size_t chunk_records;
+  NetcdfFile file;
+  Variables variables;
+  Columns columns;
+  bool with_position = false;
+  bool begun = false;
+  std::size_t written = 0;  // records in the file
+  std::optional<UtcInstant> first, last;  // time coverage
+  ExportOutcome failure;
+
+  ExportOutcome define(const ExportMetadata& metadata);
+  ExportOutcome write_columns();
+  ExportOutcome close_with_coverage();
+};
+
+bool netcdf_export_available() { return true; }
+
+NetcdfExport::NetcdfExport(std::string path, std::size_t chunk_records) : state_(std::make_unique<State>()) {
+  state_->path = std::move(path);
+  state_->chunk_records = chunk_records == 0 ? 1 : chunk_records;
+}
+
+NetcdfExport::~NetcdfExport() = default;
+
+ExportOutcome NetcdfExport::State::define(const ExportMetadata& metadata) {
+  if (ExportOutcome created = file.create(path)) return created;
+  const int id = file.id();
+  Calls calls;
+  int obs = -1;
+  calls(nc_def_dim(id, "obs", NC_UNLIMITED, &obs), "cannot define the record dimension");
+  with_position = metadata.with_position;
+  const char* coordinates = with_position ? "time lat lon" : "time";
+  const Layout layout{id, obs, chunk_records};
+
+  Variables& v = variables;
+  v.time = define_time(calls, layout, "time", "time of the primary record");
+  put_text(calls, id, v.time, "axis", "T");
+  v.secondary_time = define_time(calls, layout, "secondary_time", "time of the secondary record");
+  const ValueNames& names = metadata.names;
+  v.heading = define_value(calls, layout, names.heading, names, "secondary field 2", "degree",
+                           "platform_orientation", coordinates);
+  v.course = define_value(calls, layout, names.course, names, "primary field 9", "degree", "platform_course",
+                          coordinates);
+  v.speed = define_value(calls, layout, names.speed, names, "primary field 8", "knot", "platform_speed_wrt_ground",
+                         coordinates);
+
+  v.quality_flag = exports::define(calls, layout, "quality_flag", NC_UBYTE, "quality flag of the day line");
+  put_text(calls, id, v.quality_flag, "standard_name", "quality_flag");
+  std::vector<unsigned char> masks;
+  for (const QualityBitName& entry : kQualityBits) masks.push_back(entry.bit);
+  calls(nc_put_att_uchar(id, v.quality_flag, "flag_masks", NC_UBYTE, masks.size(), masks.data()), "flag_masks");
+  put_text(calls, id, v.quality_flag, "flag_meanings", quality_flag_meanings());
+  put_text(calls, id, v.quality_flag, "coordinates", coordinates);
+
+  v.year = exports::define(calls, layout, "year", NC_SHORT, "year of the day file's run");
+  v.day = define_int(calls, layout, "day", "day of the year the day file is named for");
+  v.day_file_line = define_int(calls, layout, "day_file_line", "line in the day file");
+  v.primary_line = define_int(calls, layout, "primary_line", "line of the primary record in its hourly file");
+  v.secondary_line =
+      define_int(calls, layout, "secondary_line", "line of the secondary record in its hourly file");
+
+  if (with_position) {
+    v.lat = define_double(calls, layout, "lat", "latitude");
+    put_text(calls, id, v.lat, "standard_name", "latitude");
+    put_text(calls, id, v.lat, "units", "degrees_north");
+    put_text(calls, id, v.lat, "axis", "Y");
+    v.lon = define_double(calls, layout, "lon", "longitude");
+    put_text(calls, id, v.lon, "standard_name", "longitude");
+    put_text(calls, id, v.lon, "units", "degrees_east");
+    put_text(calls, id, v.lon, "axis", "X");
+    int trajectory = -1;
+    calls(nc_def_var(id, "trajectory", NC_STRING, 0, nullptr, &trajectory), "cannot define trajectory");
+    put_text(calls, id, trajectory, "cf_role", "trajectory_id");
+    put_text(calls, id, trajectory, "long_name", "cruise");
+    put_text(calls, id, NC_GLOBAL, "featureType", "trajectory");
+    const char* cruise = metadata.cruise_id.c_str();
+    if (calls.ok()) calls(nc_put_var_string(id, trajectory, &cruise), "cannot write trajectory");
+  }
+
+  put_text(calls, id, NC_GLOBAL, "Conventions", "CF-1.8, ACDD-1.3");
+  put_text(calls, id, NC_GLOBAL, "title", metadata.title);
+  put_text(calls, id, NC_GLOBAL, "history", metadata.history);
+  put_text(calls, id, NC_GLOBAL, "source", metadata.source);
+  put_text(calls, id, NC_GLOBAL, "date_created", metadata.date_created.empty() ? now_text() : metadata.date_created);
+  if (!metadata.cruise_id.empty()) put_text(calls, id, NC_GLOBAL, "id", metadata.cruise_id);
+  std::vector<std::string> settings_files, primary_prefixes, secondary_prefixes;
+  for (const SettingsRun& run : metadata.runs) {
+    settings_files.push_back(run.settings_file);
+    primary_prefixes.push_back(run.primary_prefix);
+    secondary_prefixes.push_back(run.secondary_prefix);
+  }
+  if (!metadata.runs.empty()) {
+    put_strings(calls, id, "settings_files", settings_files);
+    put_strings(calls, id, "primary_prefixes", primary_prefixes);
+    put_strings(calls, id, "secondary_prefixes", secondary_prefixes);
+  }
+  if (calls.ok()) calls(nc_enddef(id), "cannot define the NetCDF file");
+  return calls.failure;
+}
+
+ExportOutcome NetcdfExport::begin(const ExportMetadata& metadata) {
+  State& s = *state_;
+  if (s.failure) return s.failure;
+  if (s.begun) return s.failure = ExportError{"the NetCDF export has already begun"};
+  s.begun = true;
+  s.failure = s.define(metadata);
+  return s.failure;
+}
+
+ExportOutcome NetcdfExport::record(const ExportRecord& record) {
+  State& s = *state_;
+  if (s.failure) return s.failure;
+  if (!s.begun) return s.failure = ExportError{"a NetCDF record before the export began"};
+  const std::optional<UtcInstant> primary = instant_of(record.run_year, record.primary_stamp);
+  const std::optional<UtcInstant> secondary = instant_of(record.run_year, record.secondary_stamp);
+  if (!primary || !secondary) {
+    return s.failure = ExportError{"no UTC time for line " + std::to_string(record.day_file_line) + " of " +
+                                   std::string(record.day_file) + " (the run's year " +
+                                   std::to_string(record.run_year) + " is not two digits)"};
+  }
+  if (!s.first || *primary < *s.first) s.first = primary;
+  if (!s.last || *s.last < *primary) s.last = primary;
+  Columns& c = s.columns;
+  c.time.push_back(primary->milliseconds);
+  c.secondary_time.push_back(secondary->milliseconds);
+  c.heading.push_back(record.heading.value_or(kFill));
+  c.course.push_back(record.course.value_or(kFill));
+  c.speed.push_back(record.speed.value_or(kFill));
+  c.quality_flag.push_back(record.flags);
+  const std::optional<int> year = year_from_two_digits(record.run_year);
+  c.year.push_back(static_cast<short>(year ? *year : NC_FILL_SHORT));
+  c.day.push_back(record.day);
+  c.day_file_line.push_back(clamped_int(record.day_file_line));
+  c.primary_line.push_back(clamped_int(record.primary_line));
+  c.secondary_line.push_back(clamped_int(record.secondary_line));
+  if (s.with_position) {
+    c.lat.push_back(record.latitude.value_or(kFill));
+    c.lon.push_back(record.longitude.value_or(kFill));
+  }
+  if (c.time.size() >= s.chunk_records) s.failure = s.write_columns();
+  return s.failure;
+}
+
+ExportOutcome NetcdfExport::State::write_columns() {
+  const std::size_t count = columns.time.size();
+  if (count == 0) return std::nullopt;
+  const int id = file.id();
+  const std::size_t start[] = {written};
+  const std::size_t counts[] = {count};
+  const Variables& v = variables;
+  const Columns& c = columns;
+  Calls calls;
+  const char* what = "cannot write records to the NetCDF file";
+  for (const auto& [variable, values] : {std::pair{v.time, &c.time}, {v.secondary_time, &c.secondary_time}}) {
+    if (calls.ok()) calls(nc_put_vara_longlong(id, variable, start, counts, values->data()), what);
+  }
+  for (const auto& [variable, values] :
+       {std::pair{v.heading, &c.heading}, {v.course, &c.course}, {v.speed, &c.speed}}) {
+    if (calls.ok()) calls(nc_put_vara_double(id, variable, start, counts, values->data()), what);
+  }
+  if (calls.ok()) calls(nc_put_vara_uchar(id, v.quality_flag, start, counts, c.quality_flag.data()), what);
+  if (calls.ok()) calls(nc_put_vara_short(id, v.year, start, counts, c.year.data()), what);
+  for (const auto& [variable, values] : {std::pair{v.day, &c.day}, {v.day_file_line, &c.day_file_line},
+                                         {v.primary_line, &c.primary_line}, {v.secondary_line, &c.secondary_line}}) {
+    if (calls.ok()) calls(nc_put_vara_int(id, variable, start, counts, values->data()), what);
+  }
+  if (with_position) {
+    if (calls.ok()) calls(nc_put_vara_double(id, v.lat, start, counts, c.lat.data()), what);
+    if (calls.ok()) calls(nc_put_vara_double(id, v.lon, start, counts, c.lon.data()), what);
+  }
+  written += count;
+  columns.clear();
+  return calls.failure;
+}
+
+ExportOutcome NetcdfExport::State::close_with_coverage() {
+  const int id = file.id();
+  Calls calls;
+  if (first && last) {
+    calls(nc_redef(id), "cannot reopen the NetCDF file's definitions");
+    put_text(calls, id, NC_GLOBAL, "time_coverage_start", iso_text(*first));
+    put_text(calls, id, NC_GLOBAL, "time_coverage_end", iso_text(*last));
+    if (calls.ok()) calls(nc_enddef(id), "cannot complete the NetCDF file's definitions");
+  }
+  if (calls.ok()) calls.failure = file.close();
+  return calls.failure;
+}
+
+ExportOutcome NetcdfExport::finish() {
+  State& s = *state_;
+  if (s.failure) return s.failure;
+  if (!s.begun) return s.failure = ExportError{"the NetCDF export was not begun"};
+  s.failure = s.write_columns();
+  if (!s.failure) s.failure = s.close_with_coverage();
+  return s.failure;
+}
+
+}  // namespace corvane::audit::exports

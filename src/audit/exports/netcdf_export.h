@@ -1,0 +1,46 @@
+// The cruise as a CF-1.8 / ACDD-1.3 netCDF-4 file, compressed, one record
+// per day line along an unlimited dimension, written a chunk at a time.
+#ifndef CORVANE_AUDIT_EXPORTS_NETCDF_EXPORT_H_
+#define CORVANE_AUDIT_EXPORTS_NETCDF_EXPORT_H_
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "audit/exports/export_record.h"
+
+namespace corvane::audit::exports {
+
+// Whether this build can write NetCDF (the library was there to build with).
+bool netcdf_export_available();
+
+// Times are milliseconds since 1970-01-01 00:00:00 UTC as 64-bit integers;
+// a record without one (the run's year not two digits) is refused. Missing
+// values are the variable's _FillValue. With a position, a trajectory named for
+// the cruise (CF discrete sampling geometry); else a plain time series.
+class NetcdfExport final : public ExportSink {
+ public:
+  // Records a chunk, and gathered before a write. Fewer, larger chunks cost
+  // less: each is one call of the compressor, which sets up afresh.
+  static constexpr std::size_t kChunkRecords = 32768;
+
+  // Writes to `path` (created or replaced at begin).
+  explicit NetcdfExport(std::string path, std::size_t chunk_records = kChunkRecords);
+  ~NetcdfExport() override;
+  NetcdfExport(const NetcdfExport&) = delete;
+  NetcdfExport& operator=(const NetcdfExport&) = delete;
+
+  ExportOutcome begin(const ExportMetadata& metadata) override;
+  ExportOutcome record(const ExportRecord& record) override;
+  // Writes the last records and the time coverage, and closes the file.
+  ExportOutcome finish() override;
+
+  struct State;
+
+ private:
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace corvane::audit::exports
+
+#endif  // CORVANE_AUDIT_EXPORTS_NETCDF_EXPORT_H_

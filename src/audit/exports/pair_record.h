@@ -1,0 +1,30 @@
+// The export record of a record pair as the run observer sees it.
+#ifndef CORVANE_AUDIT_EXPORTS_PAIR_RECORD_H_
+#define CORVANE_AUDIT_EXPORTS_PAIR_RECORD_H_
+
+#include <cstdint>
+#include <string_view>
+
+#include "audit/exports/export_record.h"
+#include "combine/run_observer.h"
+
+namespace corvane::audit::exports {
+
+// Where a pair's day line is.
+struct DayLinePlace {
+  int run_year = 0;  // two digits
+  std::string_view day_file;
+  std::int32_t day = 0;
+  std::int64_t day_file_line = 0;  // from 1
+};
+
+// The pair's day line as an export record: the values as printed, both
+// records' lines, and the flags: misaligned when the stamps differ by more
+// than `max_skew_s` seconds (as the audit counts it), value_from_earlier_record
+// for a field read between an earlier record's commas, does_not_fit and
+// not_a_number from the printed fields. No position.
+ExportRecord pair_record(const PairObservation& pair, const DayLinePlace& place, double max_skew_s);
+
+}  // namespace corvane::audit::exports
+
+#endif  // CORVANE_AUDIT_EXPORTS_PAIR_RECORD_H_

@@ -1,0 +1,106 @@
+#include "audit/exports/utc_time.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace corvane::audit::exports {
+
+namespace {
+
+constexpr std::int64_t kMillisecondsADay = 86'400'000;
+
+// Days since 1970-01-01 of a civil date (H. Hinnant's days_from_civil).
+std::int64_t days_from_civil(std::int64_t year, unsigned month, unsigned day) {
+  year -= month <= 2;
+  const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+  const auto year_of_era = static_cast<unsigned>(year - era * 400);
+  const unsigned day_of_year = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+  const unsigned day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+  return era * 146097 + static_cast<std::int64_t>(day_of_era) - 719468;
+}
+
+struct CivilDate {
+  std::int64_t year;
+  unsigned month;
+  unsigned day;
+};
+
+CivilDate civil_from_days(std::int64_t days) {
+  days += 719468;
+  const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+  const auto day_of_era = static_cast<unsigned>(days - era * 146097);
+  const unsigned year_of_era = (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+  const unsigned day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+  const unsigned shifted_month = (5 * day_of_year + 2) / 153;
+  const unsigned day = day_of_year - (153 * shifted_month + 2) / 5 + 1;
+  const unsigned month = shifted_month < 10 ? shifted_month + 3 : shifted_month - 9;
+  return {static_cast<std::int64_t>(year_of_era) + era * 400 + (month <= 2), month, day};
+}
+
+char* put_digits(std::uint64_t value, int width, char* out) {
+  for (int k = width - 1; k >= 0; --k) {
+    out[k] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  }
+  return out + width;
+}
+
+}  // namespace
+
+std::optional<int> year_from_two_digits(int two_digits) {
+  if (two_digits < 0 || two_digits > 99) return std::nullopt;
+  return two_digits >= 69 ? 1900 + two_digits : 2000 + two_digits;
+}
+
+std::int64_t days_to_new_year(std::int64_t year) { return days_from_civil(year, 1, 1); }
+
+std::optional<UtcInstant> instant_of_stamp(int year, double stamp) {
+  constexpr double kLimit = 2147483648.0;
+  if (!(std::fabs(stamp) < kLimit)) return std::nullopt;  // NaN too
+  const double whole_days = std::floor(stamp);
+  const double fraction = stamp - whole_days;  // exact
+  const auto fraction_ms = static_cast<std::int64_t>(std::nearbyint(fraction * static_cast<double>(kMillisecondsADay)));
+  const std::int64_t days = days_to_new_year(year) + static_cast<std::int64_t>(whole_days) - 1;
+  return UtcInstant{days * kMillisecondsADay + fraction_ms};
+}
+
+int put_iso_text(UtcInstant instant, char* out) {
+  std::int64_t days = instant.milliseconds / kMillisecondsADay;
+  std::int64_t in_day = instant.milliseconds % kMillisecondsADay;
+  if (in_day < 0) {
+    in_day += kMillisecondsADay;
+    --days;
+  }
+  const CivilDate date = civil_from_days(days);
+  char* p = out;
+  if (date.year >= 0 && date.year <= 9999) {
+    p = put_digits(static_cast<std::uint64_t>(date.year), 4, p);
+  } else {
+    *p++ = date.year < 0 ? '-' : '+';
+    const std::uint64_t magnitude = date.year < 0 ? static_cast<std::uint64_t>(-date.year)
+                                                  : static_cast<std::uint64_t>(date.year);
+    p = magnitude < 10000 ? put_digits(magnitude, 4, p) : std::to_chars(p, out + kIsoTextRoom, magnitude).ptr;
+  }
+  const auto ms = static_cast<std::uint64_t>(in_day);
+  *p++ = '-';
+  p = put_digits(date.month, 2, p);
+  *p++ = '-';
+  p = put_digits(date.day, 2, p);
+  *p++ = 'T';
+  p = put_digits(ms / 3'600'000, 2, p);
+  *p++ = ':';
+  p = put_digits(ms / 60'000 % 60, 2, p);
+  *p++ = ':';
+  p = put_digits(ms / 1000 % 60, 2, p);
+  *p++ = '.';
+  p = put_digits(ms % 1000, 3, p);
+  *p++ = 'Z';
+  return static_cast<int>(p - out);
+}
+
+std::string iso_text(UtcInstant instant) {
+  char text[kIsoTextRoom];
+  return std::string(text, static_cast<std::size_t>(put_iso_text(instant, text)));
+}
+
+}  // namespace corvane::audit::exports

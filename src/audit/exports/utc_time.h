@@ -1,0 +1,42 @@
+// Day stamps as instants in UTC. A stamp is a fractional day of the year,
+// day 1 at 00:00 being 1.0, and is not reduced at the year end: day 367 of
+// 2024 is 1 January 2025.
+#ifndef CORVANE_AUDIT_EXPORTS_UTC_TIME_H_
+#define CORVANE_AUDIT_EXPORTS_UTC_TIME_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace corvane::audit::exports {
+
+// Milliseconds since 1970-01-01 00:00:00 UTC (before it: negative).
+struct UtcInstant {
+  std::int64_t milliseconds;
+  friend bool operator==(UtcInstant, UtcInstant) = default;
+  friend auto operator<=>(UtcInstant, UtcInstant) = default;
+};
+
+// The year of a two-digit year as POSIX %y reads it: 69-99 in the 1900s,
+// 00-68 in the 2000s; empty outside 0-99.
+std::optional<int> year_from_two_digits(int two_digits);
+
+// The instant of `stamp` in `year`, to the nearest millisecond (the stamps
+// are made from whole milliseconds); empty for a stamp that is not finite or
+// lies more than 2^31 days off.
+std::optional<UtcInstant> instant_of_stamp(int year, double stamp);
+
+// Days since 1970-01-01 of 1 January of `year` (proleptic Gregorian).
+std::int64_t days_to_new_year(std::int64_t year);
+
+// ISO 8601 with milliseconds, e.g. "2024-12-26T10:30:00.000Z"; a year
+// outside 0-9999 is signed.
+std::string iso_text(UtcInstant instant);
+
+// Writes iso_text to `out` (kIsoTextRoom chars of room); returns its length.
+inline constexpr int kIsoTextRoom = 40;
+int put_iso_text(UtcInstant instant, char* out);
+
+}  // namespace corvane::audit::exports
+
+#endif  // CORVANE_AUDIT_EXPORTS_UTC_TIME_H_
