@@ -31,6 +31,9 @@ class OutputFile {
 
   // Where the bytes go; a write error shows at commit().
   std::FILE* stream() { return stream_; }
+  // The temporary file's path, for a writer that must open the file itself
+  // (a library that takes a path); committed the same way.
+  const std::string& temporary_path() const { return temporary_; }
   // Flushes, syncs and puts the file in the target's place, unless `guard`
   // saw the target among the inputs. False, with the reason in *why, and
   // nothing at the target changed otherwise.
