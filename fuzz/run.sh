@@ -14,7 +14,7 @@ scratch=$(mktemp -d "${TMPDIR:-/tmp}/corvane-fuzz-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 mkdir -p fuzz-findings
 failed=0
-for target in settings line_reader numeric_fields fixed_output hour replay_hour; do
+for target in settings line_reader numeric_fields fixed_output hour replay_hour audit; do
   mkdir -p "$scratch/$target"
   log="$scratch/$target.log"
   # Diagnostics of expected conditions go to the closed stderr; findings and

@@ -3,15 +3,19 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "audit/day_file_check.h"
-#include "audit/picture.h"
+#include "audit/findings/findings_book.h"
 #include "combine/day_line.h"
 #include "combine/run_observer.h"
 #include "files/condition.h"
 #include "files/connection.h"
 #include "files/connection_numbers.h"
+#include "fields/output_line.h"
 #include "run/file_names.h"
 #include "run/settings.h"
 #include "run/traversal.h"
@@ -33,77 +37,135 @@ struct Span {
 };
 constexpr Span kDayLineFields[5] = {{0, 10}, {11, 10}, {22, 6}, {29, 6}, {36, 6}};
 
-// Takes in what the run does and turns it into the report.
+Subject stream_subject(int connection) {
+  return connection == kSecondaryConnection ? Subject::secondary_file : Subject::primary_file;
+}
+
+Finding stop_finding(const Stop& stop, bool first, Subject subject) {
+  Finding f;
+  f.kind = first ? FindingKind::stop : FindingKind::later_stop;
+  f.day = stop.day;
+  f.hour = stop.hour;
+  f.subject = subject;
+  f.file = stop.file;
+  f.condition = stop.condition;
+  f.line = stop.line;
+  f.column = stop.column;
+  f.text = stop.text;
+  return f;
+}
+
+Finding not_a_file(Subject subject, std::string file, FileKind kind) {
+  Finding f;
+  f.kind = FindingKind::not_a_file;
+  f.subject = subject;
+  f.file = std::move(file);
+  f.file_kind = static_cast<std::uint8_t>(kind);
+  return f;
+}
+
+// Takes in what the run does, turns each hour and day into reports and
+// findings, and hands them on.
 class Collector final : public RunObserver {
  public:
-  Collector(Report& report, const RunSettings& settings, const Options& options)
-      : report_(report), settings_(settings), options_(options) {
+  Collector(const RunSettings& settings, const Options& options, InspectHost& host, std::span<Sink* const> sinks,
+            FindingsBook& book, Totals& totals, std::optional<Stop>& stop)
+      : settings_(settings), options_(options), host_(host), sinks_(sinks), book_(book), totals_(totals),
+        stop_(stop) {
     zero_filled(settings.year, 2, year_text_);
+    pairs_.reserve(kPairLimit);
   }
 
   void day_begins(std::int32_t day, std::string_view day_file, int condition) override {
-    report_.days.push_back(DayReport{});
-    day_ = &report_.days.back();
-    day_->day = day;
-    day_->day_file = std::string(day_file);
+    day_ = DayReport{};
+    day_.day = day;
+    day_.day_file = std::string(day_file);
+    day_findings_.clear();
     zero_filled(day, 3, day_text_);
-    // corvane creates a missing day file; any other refusal ends its run.
-    if (condition != 0 && condition != kFileNotFound) {
-      report_.warnings.push_back(
-          {"day_file_refused", format("day %d: the day file %s cannot be opened: %s (%d); corvane would end the run here",
-                                      day, day_->day_file.c_str(), condition_text(condition).c_str(), condition)});
-      if (!report_.stop) {
-        Stop stop;
-        stop.condition = condition;
-        stop.file = day_->day_file;
-        stop.day = day;
-        report_.stop = stop;
-      }
-    }
-    check_.begin(day_->day_file, condition == 0);
     hourly_files_today_ = false;
-    hour_ = HourReport{};
+    day_read_only_ = false;
+    read_only_stop_noted_ = false;
+    current_hour_ = 0;
+    const FileKind kind = host_.refused_kind();
+    bool opened = condition == 0;
+    if (kind != FileKind::regular) {
+      Finding f = not_a_file(Subject::day_file, day_.day_file, kind);
+      f.day = day;
+      day_findings_.push_back(std::move(f));
+      // corvane cannot open a socket; anything else it opens and writes into.
+      if (kind == FileKind::socket) note_stop(day_stop(condition), Subject::day_file);
+    } else if (condition == kFileNotFound) {
+      // corvane creates a missing day file, where it may.
+      if (!InspectHost::writable(day_.day_file)) note_stop(day_stop(kPermissionDenied), Subject::day_file);
+    } else if (condition != 0) {
+      note_stop(day_stop(condition), Subject::day_file);
+    } else {
+      // Opened for reading only, corvane ends the run at the day's first line.
+      day_read_only_ = !InspectHost::writable(day_.day_file);
+      FileIdentity identity;
+      day_key_ = host_.identity(day_.day_file, &identity)
+                     ? "file " + std::to_string(identity.device) + ":" + std::to_string(identity.inode)
+                     : "name " + day_.day_file;
+    }
+    if (!opened) day_key_ = "name " + day_.day_file;
+    day_file_kind_ = kind;
+    check_.begin(day_.day_file, opened);
+    stop_before_hour_ = stop_.has_value();
   }
 
   void hour_skipped(std::int32_t, int hour, int connection, int condition, std::string_view file) override {
     HourReport& h = hour_;
     h.hour = hour;
     h.state = HourState::skipped;
-    h.after_stop = report_.stop.has_value();
+    h.after_stop = stop_before_hour_;
     h.skipped_connection = connection;
     h.condition = condition;
     h.file = std::string(file);
+    const FileKind kind = host_.refused_kind();
+    if (kind != FileKind::regular) h.file_kind = name_of(kind);
     if (condition == kFileNotFound) check_directory(connection, h.file);
     // corvane looks for the secondary file only once the primary one is open.
     bool found = condition != kFileNotFound || connection == kSecondaryConnection;
     if (connection == kPrimaryConnection) found = found || probe(kSecondaryConnection, hour) != kFileNotFound;
     hourly_files_today_ = hourly_files_today_ || found;
+    if (kind != FileKind::regular) {
+      Finding f = not_a_file(stream_subject(connection), h.file, kind);
+      place(f, hour);
+      day_findings_.push_back(std::move(f));
+    }
     finish_hour();
   }
 
   void pair(const PairObservation& pair) override {
+    // A file that could not be read on: corvane ends before this pair.
+    if (host_.any_fault() && past_fault(pair.pair + 1)) return;
+    if (day_read_only_ && !read_only_stop_noted_) {
+      read_only_stop_noted_ = true;
+      Stop stop = day_stop(kWriteReadOnly);
+      stop.line = static_cast<std::int32_t>(day_.lines + 1);
+      stop.hour = current_hour_;
+      if (!hour_.stop) hour_.stop = stop;
+      note_stop(stop, Subject::day_file);
+    }
     OutputLine line(kDayConnection);
     compose_day_line(line, pair.primary_stamp, pair.secondary_stamp, pair.secondary_field2, pair.primary_field9,
                      pair.primary_field8);
     const std::string_view text = line.text();
-    const double values[5] = {pair.primary_stamp, pair.secondary_stamp, pair.secondary_field2, pair.primary_field9,
-                              pair.primary_field8};
+    const DayLineValues values = {pair.primary_stamp, pair.secondary_stamp, pair.secondary_field2,
+                                  pair.primary_field9, pair.primary_field8};
+    const double by_field[5] = {values.primary_time, values.secondary_time, values.heading, values.course,
+                                values.speed};
     for (int k = 0; k < 5; ++k) {
-      if (std::isnan(values[k])) {
+      if (std::isnan(by_field[k])) {
         ++hour_.nan_fields;
       } else if (text.substr(kDayLineFields[k].from, kDayLineFields[k].count).find('*') != std::string_view::npos) {
         ++hour_.asterisk_fields;
       }
     }
     check_.expect(line.record());
-    ++day_->lines;
-    // Every hour of the day is reported in order, so the hours done name this one.
-    if (options_.picture != nullptr) {
-      options_.picture->add_pair(day_->day, static_cast<int>(day_->hours.size()),
-                                 {pair.primary_stamp, pair.secondary_stamp, pair.secondary_field2,
-                                  pair.primary_field9, pair.primary_field8},
-                                 text);
-    }
+    ++day_.lines;
+    ++kept_pairs_;
+    pairs_.push_back({pair.pair, values, as_written(values, text)});
 
     const double skew = std::fabs(pair.primary_stamp - pair.secondary_stamp) * 86400.0;
     if (skew > hour_.max_skew_s) hour_.max_skew_s = skew;
@@ -117,42 +179,190 @@ class Collector final : public RunObserver {
     HourReport& h = hour_;
     h.hour = hour;
     h.state = HourState::combined;
-    h.after_stop = report_.stop.has_value();
+    h.after_stop = stop_before_hour_;
     h.primary_file = std::string(connection_name(kPrimaryConnection));
     h.secondary_file = std::string(connection_name(kSecondaryConnection));
-    h.pairs = result.pairs;
+    h.pairs = kept_pairs_;
     h.ended_by = result.ended_by;
     hourly_files_today_ = true;
-    count_records(result);
-    h.unpaired_primary = h.primary_records - h.pairs;
-    h.unpaired_secondary = h.secondary_records - h.pairs;
-    if (result.ended_by == HourEnd::stopped) {
-      Stop stop;
-      stop.condition = result.stop.condition;
-      stop.file = std::string(connection_name(result.stop.connection));
-      stop.line = result.stop.line;
-      stop.column = result.stop.column;
-      if (result.stop.field.start != nullptr)
-        stop.text.assign(result.stop.field.start, static_cast<std::size_t>(result.stop.field.length));
-      stop.day = day;
-      stop.hour = hour;
-      h.stop = stop;
-      if (!report_.stop) report_.stop = stop;
+    Stop stop;
+    stop.day = day;
+    stop.hour = hour;
+    if (const std::optional<std::pair<int, ReadFault>> fault = first_fault()) {
+      // The hour's reading ended at the fault: that is where corvane stops.
+      stop.condition = fault->second.condition;
+      stop.file = std::string(connection_name(fault->first));
+      stop.line = fault->second.line;
+      h.ended_by = HourEnd::stopped;
+      h.primary_records = h.secondary_records = h.pairs;
+    } else {
+      count_records(result);
+      h.unpaired_primary = h.primary_records - h.pairs;
+      h.unpaired_secondary = h.secondary_records - h.pairs;
+      if (result.ended_by == HourEnd::stopped) {
+        stop.condition = result.stop.condition;
+        stop.file = std::string(connection_name(result.stop.connection));
+        stop.line = result.stop.line;
+        stop.column = result.stop.column;
+        if (result.stop.field.start != nullptr)
+          stop.text.assign(result.stop.field.start, static_cast<std::size_t>(result.stop.field.length));
+      }
     }
+    if (stop.condition != 0) {
+      if (!h.stop) h.stop = stop;
+      note_stop(stop, Subject::none);
+    }
+    for (Sink* sink : sinks_) sink->hour(day, h, pairs_);
+    hour_findings(h);
     finish_hour();
   }
 
   void day_ends(std::int32_t day) override {
-    day_->day_file_state = check_.finish(&day_->first_differing_line);
-    if (!hourly_files_today_)
-      report_.warnings.push_back(
-          {"day_without_hourly_files", format("day %d: no hourly file of either stream", day)});
+    day_.day_file_state = check_.finish(&day_.first_differing_line);
+    if (day_file_kind_ != FileKind::regular) day_.day_file_state = DayFileState::not_a_file;
+    if (!hourly_files_today_) add_day_finding(FindingKind::day_without_hourly_files);
+    if (day_.lines > 0) {
+      // corvane cuts a day file at the day's first line: an earlier day's lines in that file are lost.
+      auto [at, fresh] = last_writer_.try_emplace(day_key_, day);
+      if (!fresh) {
+        Finding f;
+        f.kind = FindingKind::shared_day_file;
+        f.day = day;
+        f.file = day_.day_file;
+        f.numbers[0] = at->second;
+        f.subject = Subject::day_file;
+        day_findings_.push_back(std::move(f));
+        at->second = day;
+      }
+    }
+    switch (day_.day_file_state) {
+      case DayFileState::matches:
+      case DayFileState::not_a_file: break;
+      case DayFileState::differs: add_day_finding(FindingKind::day_file_differs, day_.first_differing_line); break;
+      case DayFileState::incomplete: add_day_finding(FindingKind::day_file_incomplete, day_.lines); break;
+      case DayFileState::stale: add_day_finding(FindingKind::day_file_stale); break;
+      case DayFileState::missing: add_day_finding(FindingKind::day_file_missing, day_.lines); break;
+    }
+    ++totals_.days;
+    totals_.lines += day_.lines;
+    if (day_.day_file_state != DayFileState::matches) ++totals_.day_files_not_matching;
+    for (Sink* sink : sinks_) sink->day(day_, day_findings_);
+    for (Finding& f : day_findings_) book_.add(std::move(f));
+    day_findings_.clear();
   }
 
  private:
+  Stop day_stop(int condition) const {
+    Stop stop;
+    stop.condition = condition;
+    stop.file = day_.day_file;
+    stop.day = day_.day;
+    return stop;
+  }
+
+  void note_stop(const Stop& stop, Subject subject) {
+    Finding f = stop_finding(stop, !stop_.has_value(), subject);
+    if (!stop_) stop_ = stop;
+    if (f.day) {
+      day_findings_.push_back(std::move(f));
+    } else {
+      book_.add(std::move(f));
+    }
+  }
+
+  void place(Finding& f, int hour) const {
+    f.day = day_.day;
+    f.hour = hour;
+  }
+
+  void add_day_finding(FindingKind kind, std::int64_t number = 0) {
+    Finding f;
+    f.kind = kind;
+    f.day = day_.day;
+    f.file = day_.day_file;
+    f.subject = Subject::day_file;
+    f.numbers[0] = number;
+    day_findings_.push_back(std::move(f));
+  }
+
+  // Whether line `line` of the hour's files lies at or past a fault of either.
+  bool past_fault(std::int32_t line) const {
+    for (int connection : {kPrimaryConnection, kSecondaryConnection}) {
+      const ReadFault* fault = host_.fault(connection_name(connection));
+      if (fault != nullptr && line >= fault->line) return true;
+    }
+    return false;
+  }
+
+  // The fault corvane meets first in the hour: the earlier line, the primary file on the same line.
+  std::optional<std::pair<int, ReadFault>> first_fault() const {
+    if (!host_.any_fault()) return std::nullopt;
+    std::optional<std::pair<int, ReadFault>> first;
+    for (int connection : {kPrimaryConnection, kSecondaryConnection}) {
+      const ReadFault* fault = host_.fault(connection_name(connection));
+      if (fault != nullptr && (!first || fault->line < first->second.line)) first = {connection, *fault};
+    }
+    return first;
+  }
+
+  void hour_findings(const HourReport& hour) {
+    const auto add = [&](FindingKind kind, std::int64_t a = 0, std::int64_t b = 0, std::int64_t c = 0) {
+      Finding f;
+      f.kind = kind;
+      place(f, hour.hour);
+      f.file = hour.primary_file;
+      f.other_file = hour.secondary_file;
+      f.numbers[0] = a;
+      f.numbers[1] = b;
+      f.numbers[2] = c;
+      day_findings_.push_back(std::move(f));
+    };
+    if (hour.ended_by == HourEnd::pair_limit && (hour.unpaired_primary > 0 || hour.unpaired_secondary > 0))
+      add(FindingKind::pair_limit_unpaired, hour.unpaired_primary, hour.unpaired_secondary);
+    else if (!hour.stop && (hour.unpaired_primary > 0 || hour.unpaired_secondary > 0))
+      add(FindingKind::unpaired, hour.unpaired_primary, hour.unpaired_secondary, hour.pairs + 2);
+    if (hour.first_misaligned) {
+      add(FindingKind::misaligned, hour.misaligned_pairs, hour.first_misaligned->pair);
+      Finding& f = day_findings_.back();
+      f.numbers[2] = hour.first_misaligned->primary_line;
+      f.numbers[3] = hour.first_misaligned->secondary_line;
+      f.seconds = hour.first_misaligned->skew_s;
+    }
+    if (hour.stale_comma_fields > 0) add(FindingKind::stale_comma_fields, hour.stale_comma_fields);
+    if (hour.asterisk_fields > 0 || hour.nan_fields > 0)
+      add(FindingKind::unwritten_values, hour.asterisk_fields, hour.nan_fields);
+  }
+
   void finish_hour() {
-    day_->hours.push_back(std::move(hour_));
+    HourReport& h = hour_;
+    if (h.state == HourState::skipped) {
+      ++totals_.hours_skipped;
+      // What is not a file, corvane does not skip: it is its own finding.
+      if (h.file_kind.empty() || h.file_kind == name_of(FileKind::socket)) {
+        Finding f;
+        f.kind = FindingKind::hour_skipped;
+        place(f, h.hour);
+        f.subject = stream_subject(h.skipped_connection);
+        f.file = h.file;
+        f.condition = h.condition;
+        day_findings_.push_back(std::move(f));
+      }
+      for (Sink* sink : sinks_) sink->hour(day_.day, h, {});
+    } else {
+      ++totals_.hours_combined;
+      totals_.unpaired_primary += h.unpaired_primary;
+      totals_.unpaired_secondary += h.unpaired_secondary;
+      totals_.misaligned_pairs += h.misaligned_pairs;
+      totals_.stale_comma_fields += h.stale_comma_fields;
+      totals_.asterisk_fields += h.asterisk_fields;
+      totals_.nan_fields += h.nan_fields;
+    }
+    day_.hours.push_back(std::move(hour_));
     hour_ = HourReport{};
+    pairs_.clear();
+    kept_pairs_ = 0;
+    current_hour_ = static_cast<int>(day_.hours.size());
+    stop_before_hour_ = stop_.has_value();
   }
 
   // Records in each file: those the hour read and those left behind it.
@@ -214,86 +424,146 @@ class Collector final : public RunObserver {
     const std::string directory = slash == 0 ? "/" : file.substr(0, slash);
     struct stat status;
     if (::stat(directory.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) return;
-    report_.warnings.push_back({"missing_directory", format("the %s stream's directory %s does not exist",
-                                                            stream_name(connection), directory.c_str())});
+    Finding f;
+    f.kind = FindingKind::missing_directory;
+    f.subject = stream_subject(connection);
+    f.file = directory;
+    book_.add(std::move(f));
   }
 
-  Report& report_;
   const RunSettings& settings_;
   const Options& options_;
+  InspectHost& host_;
+  std::span<Sink* const> sinks_;
+  FindingsBook& book_;
+  Totals& totals_;
+  std::optional<Stop>& stop_;
   char year_text_[2];
   char day_text_[3] = {'0', '0', '0'};
-  DayReport* day_ = nullptr;
+  DayReport day_;
+  std::vector<Finding> day_findings_;
   HourReport hour_;
+  std::vector<PairFacts> pairs_;
+  std::int32_t kept_pairs_ = 0;
+  int current_hour_ = 0;
+  bool stop_before_hour_ = false;
   DayFileCheck check_;
+  FileKind day_file_kind_ = FileKind::regular;
+  bool day_read_only_ = false;
+  bool read_only_stop_noted_ = false;
+  std::string day_key_;
+  // The last day that wrote lines into each day file; at most one entry per
+  // day-file name (1000 days and '***').
+  std::map<std::string, std::int32_t> last_writer_;
   bool hourly_files_today_ = false;
   bool directory_checked_[2] = {false, false};
 };
 
-void warn_about_settings(Report& report, const RunSettings& s) {
-  if (s.year < 0 || s.year > 99)
-    report.warnings.push_back(
-        {"year_out_of_range", format("the year %d is outside 0 to 99: the file names hold '**'", s.year)});
-  if (std::int64_t{s.last_day} < s.first_day) {
-    report.warnings.push_back({"empty_range", format("the last day %d is below the first day %d: no day is processed",
-                                                     s.last_day, s.first_day)});
-  } else if (s.first_day < 0 || s.last_day > 999) {
-    report.warnings.push_back(
-        {"day_out_of_range",
-         format("days %d to %d reach outside 0 to 999: those days are named '***'", s.first_day, s.last_day)});
+void check_settings(FindingsBook& book, const RunSettings& s) {
+  Finding f;
+  if (s.year < 0 || s.year > 99) {
+    f.kind = FindingKind::year_out_of_range;
+    f.numbers[0] = s.year;
+    book.add(f);
   }
+  f.numbers[0] = s.first_day;
+  f.numbers[1] = s.last_day;
+  if (std::int64_t{s.last_day} < s.first_day) {
+    f.kind = FindingKind::empty_range;
+    book.add(f);
+  } else if (s.first_day < 0 || s.last_day > 999) {
+    f.kind = FindingKind::day_out_of_range;
+    book.add(f);
+  }
+}
+
+std::vector<bool> finish_all(std::span<Sink* const> sinks, const RunEnd& end) {
+  std::vector<bool> written;
+  for (Sink* sink : sinks) written.push_back(sink->finish(end));
+  return written;
 }
 
 }  // namespace
 
-Report audit_current_directory(const Options& options) {
+Outcome audit_current_directory(const Options& options, InspectHost& host, std::span<Sink* const> sinks,
+                                const std::string& directory) {
+  Host* previous = set_host(&host);
   // Every open only looks: read only, nothing created, no lock taken.
   open_for_inspection_only();
-  Report report;
-  report.max_skew_s = options.max_skew_s;
+  FindingsBook book(options.listed_findings);
+  Totals totals;
+  std::optional<Stop> first_stop;
+  RunHead head;
+  head.max_skew_s = options.max_skew_s;
+  head.directory = directory;
+
+  const auto finish = [&] {
+    totals.findings = book.total();
+    Outcome outcome;
+    outcome.findings = book.total();
+    outcome.written = finish_all(sinks, RunEnd{book, totals, first_stop});
+    close_connection(kPrimaryConnection);  // a missing secondary file leaves it connected
+    set_host(previous);
+    return outcome;
+  };
+  const auto settings_stop = [&](Stop stop) {
+    book.add(stop_finding(stop, true, Subject::settings_file));
+    first_stop = std::move(stop);
+  };
+
   const int refused = open_connection(kSettingsConnection, kSettingsFileName, OpenStatus::old, Recovery::returned);
   Stop stop;
   stop.file = std::string(connection_name(kSettingsConnection));
   if (refused != 0) {
-    if (refused == kFileNotFound) {
+    const FileKind kind = host.refused_kind();
+    if (kind != FileKind::regular) {
+      book.add(not_a_file(Subject::settings_file, stop.file, kind));
+      if (kind == FileKind::socket) {
+        stop.condition = refused;
+        settings_stop(stop);
+      }
+    } else if (refused == kFileNotFound) {
       // corvane creates it empty, then meets its end at once.
-      report.warnings.push_back({"settings_missing", format("%s does not exist: corvane would create it empty",
-                                                            stop.file.c_str())});
-      stop.condition = kEndOfFileDuringRead;
-      stop.line = 1;
+      Finding missing;
+      missing.kind = FindingKind::settings_missing;
+      missing.file = stop.file;
+      book.add(missing);
+      stop.condition = InspectHost::writable(stop.file) ? kEndOfFileDuringRead : kPermissionDenied;
+      stop.line = stop.condition == kEndOfFileDuringRead ? 1 : 0;
+      settings_stop(stop);
     } else {
       stop.condition = refused;
+      settings_stop(stop);
     }
-    report.stop = stop;
-    add_up(report);
-    return report;
+    for (Sink* sink : sinks) sink->begin(head);
+    return finish();
   }
 
   RunSettings settings = {};
-  const SettingsRefusal refusal = read_open_settings(settings);
+  SettingsRefusal refusal = read_open_settings(settings);
+  if (const ReadFault* fault = host.fault(connection_name(kSettingsConnection))) {
+    refusal = SettingsRefusal{fault->condition, fault->line, 0, {}};
+  }
   close_connection(kSettingsConnection);
-  report.settings = SettingsValues{
+  head.settings = SettingsValues{
       std::string(settings.primary_prefix, static_cast<std::size_t>(settings.primary_prefix_length)),
       std::string(settings.secondary_prefix, static_cast<std::size_t>(settings.secondary_prefix_length)),
       settings.first_day, settings.last_day, settings.year};
+  for (Sink* sink : sinks) sink->begin(head);
   if (refusal.condition != 0) {
     stop.condition = refusal.condition;
     stop.line = refusal.line;
     stop.column = refusal.column;
     stop.text = refusal.text;
-    report.stop = stop;
-    add_up(report);
-    return report;
+    settings_stop(stop);
+    return finish();
   }
-  warn_about_settings(report, settings);
+  check_settings(book, settings);
 
-  Collector collector(report, settings, options);
+  Collector collector(settings, options, host, sinks, book, totals, first_stop);
   PairingState state = {};
   walk_days(settings, state, &collector);
-  close_connection(kPrimaryConnection);  // a missing secondary file leaves it connected
-
-  add_up(report);
-  return report;
+  return finish();
 }
 
 }  // namespace corvane::audit

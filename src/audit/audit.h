@@ -1,26 +1,40 @@
-// corvane-audit's walk: the settings file and the hourly files read exactly as
-// corvane reads them (its own settings reader, traversal and pairing, with an
-// observer), and the day files compared with what that run would write.
+// corvane-audit's pass: the settings file and the hourly files read exactly
+// as corvane reads them (its own settings reader, traversal and pairing, with
+// an observer), the day files compared with what that run would write, and
+// every hour and day handed to the sinks as soon as it is done.
 #ifndef CORVANE_AUDIT_AUDIT_H_
 #define CORVANE_AUDIT_AUDIT_H_
 
-#include "audit/report.h"
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "audit/pass/inspect_host.h"
+#include "audit/sinks/sink.h"
 
 namespace corvane::audit {
 
-class CruisePicture;
-
 struct Options {
   double max_skew_s = 1.0;  // the largest time-stamp difference within a pair that counts as aligned
-  CruisePicture* picture = nullptr;  // when set, given every day line of the pass
+  std::size_t listed_findings = 1000;  // findings kept in full; the rest are counted by kind
 };
 
-// Audits the run directory that is the current directory. Creates no file,
-// writes nothing and holds no lock: from the first call on, every open of the
-// process only looks. Failures of the hourly files themselves that corvane
-// has no condition for (a read error, a line too long for memory) end the
-// process as they end corvane.
-Report audit_current_directory(const Options& options);
+struct Outcome {
+  std::int64_t findings = 0;
+  std::vector<bool> written;  // by sink: whether it wrote everything
+};
+
+// Audits the run directory that is the current directory, shown as
+// `directory`. `host` is put in place for the whole pass: every open only
+// looks, nothing is created, written or held, and a file that cannot be read
+// is the stop of its hour rather than the end of the audit.
+Outcome audit_current_directory(const Options& options, InspectHost& host, std::span<Sink* const> sinks,
+                                const std::string& directory);
+
+// 0 with no finding, 1 otherwise.
+inline int exit_status(const Outcome& outcome) { return outcome.findings == 0 ? 0 : 1; }
 
 }  // namespace corvane::audit
 

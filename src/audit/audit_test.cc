@@ -35,6 +35,14 @@ RunResult run_audit(const std::string& directory, std::vector<std::string> optio
   });
 }
 
+// The messages of the findings of one kind, in the order listed.
+std::vector<std::string> findings_of(const Json& report, const std::string& kind) {
+  std::vector<std::string> messages;
+  for (const Json& finding : report["findings"])
+    if (finding["kind"] == kind) messages.push_back(finding["message"]);
+  return messages;
+}
+
 Json audit_json(const std::string& directory, int expected_status, std::vector<std::string> options = {}) {
   options.push_back("--json");
   RunResult result = run_audit(directory, options);
@@ -157,9 +165,10 @@ TEST_F(FaultyCruise, JsonNamesEachFindingFieldByField) {
   EXPECT_EQ(stop["text"], "1O.8");
   EXPECT_EQ(stop["day"], 101);
   EXPECT_EQ(stop["hour"], 5);
-  ASSERT_EQ(report["warnings"].size(), 1u);
-  EXPECT_EQ(report["warnings"][0]["kind"], "day_without_hourly_files");
-  EXPECT_EQ(report["warnings"][0]["message"], "day 102: no hourly file of either stream");
+  EXPECT_EQ(findings_of(report, "day_without_hourly_files"), (std::vector<std::string>{"day 102: no hourly file of either stream"}));
+  EXPECT_EQ(findings_of(report, "stop").size(), 1u);
+  EXPECT_EQ(report["findings"].size(), 75u);
+  EXPECT_EQ(report["findings_not_listed"], Json::object());
 
   const Json& days = report["days"];
   ASSERT_EQ(days.size(), 3u);
@@ -353,22 +362,23 @@ TEST(AuditSettings, RefusedSettingsFileIsTheStopAndNothingIsCreated) {
   }
 }
 
-TEST(AuditSettings, OddValuesAndMissingDirectoriesAreWarnings) {
+TEST(AuditSettings, OddValuesAndMissingDirectoriesAreFindings) {
   TempDir dir;
   dir.write("ship.inp", "nowhere/p\ns\n5 4\n104\n");
   Json report = audit_json(dir.path(), 1);
   std::vector<std::string> kinds;
-  for (const Json& w : report["warnings"]) kinds.push_back(w["kind"]);
+  for (const Json& f : report["findings"]) kinds.push_back(f["kind"]);
   EXPECT_EQ(kinds, (std::vector<std::string>{"year_out_of_range", "empty_range"}));
 
   dir.write("ship.inp", "nowhere/p\ns\n999 1000\n4\n");
   report = audit_json(dir.path(), 1);
   kinds.clear();
-  for (const Json& w : report["warnings"]) kinds.push_back(w["kind"]);
+  for (const Json& f : report["findings"])
+    if (f["harm"] == 2) kinds.push_back(f["kind"]);
   EXPECT_EQ(kinds, (std::vector<std::string>{"day_out_of_range", "missing_directory", "day_without_hourly_files",
                                              "day_without_hourly_files"}));
-  EXPECT_EQ(report["warnings"][1]["message"], "the primary stream's directory " + dir.file("nowhere") +
-                                                  " does not exist");
+  EXPECT_EQ(findings_of(report, "missing_directory"),
+            (std::vector<std::string>{"the primary stream's directory " + dir.file("nowhere") + " does not exist"}));
   EXPECT_EQ(report["days"][1]["day_file"], dir.file("ship04***.dat"));
   EXPECT_FALSE(dir.exists("ship04999.dat"));
 }
@@ -402,7 +412,9 @@ TEST(AuditHours, DayFileThatCannotBeOpenedIsTheStopAndLaterHoursAreMarked) {
   const Json report = audit_json(cruise.dir().path(), 1);
   EXPECT_EQ(report["stop"], Json({{"condition", 9}, {"file", cruise.path("ship04008.dat")}, {"line", nullptr},
                                   {"column", nullptr}, {"text", ""}, {"day", 8}, {"hour", nullptr}}));
-  EXPECT_EQ(report["warnings"][0]["kind"], "day_file_refused");
+  EXPECT_EQ(findings_of(report, "stop"),
+            (std::vector<std::string>{"day 8: corvane would end the run with condition 9 (permission to access file denied): " +
+                                      cruise.path("ship04008.dat")}));
   EXPECT_EQ(report["days"][0]["hours"][0]["after_stop"], false);
   EXPECT_EQ(report["days"][1]["hours"][0]["after_stop"], true);
   EXPECT_EQ(report["days"][1]["hours"][0]["pairs"], 3);

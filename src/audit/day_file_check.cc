@@ -3,29 +3,61 @@
 #include <cstring>
 
 namespace corvane::audit {
+namespace {
+constexpr std::size_t kBlock = 65536;
+}
 
 DayFileCheck::~DayFileCheck() { close(); }
 
 void DayFileCheck::close() {
-  if (file_ != nullptr) std::fclose(file_);
-  file_ = nullptr;
+  if (open_) host().close(file_);
+  open_ = false;
 }
 
 void DayFileCheck::begin(const std::string& path, bool opened) {
   close();
-  file_ = opened ? std::fopen(path.c_str(), "rb") : nullptr;
+  if (opened) {
+    const OpenAnswer answer = host().open(path.c_str(), OpenStatus::old, OpenIntent::inspect);
+    open_ = answer.condition == 0;
+    file_ = answer.handle;
+  }
+  if (block_.empty()) block_.resize(kBlock);
+  next_ = end_ = 0;
+  at_end_ = false;
   expected_ = 0;
   differs_at_ = 0;
   ended_ = false;
 }
 
+std::size_t DayFileCheck::take(char* into, std::size_t count) {
+  std::size_t got = 0;
+  while (got < count) {
+    if (next_ == end_) {
+      if (at_end_) break;
+      std::uint32_t error = 0;
+      const long read = host().read(file_, block_.data(), block_.size(), &error);
+      if (read <= 0) {
+        at_end_ = true;
+        break;
+      }
+      next_ = 0;
+      end_ = static_cast<std::size_t>(read);
+    }
+    const std::size_t part = count - got < end_ - next_ ? count - got : end_ - next_;
+    std::memcpy(into + got, block_.data() + next_, part);
+    next_ += part;
+    got += part;
+  }
+  return got;
+}
+
 void DayFileCheck::expect(std::string_view line) {
   ++expected_;
-  if (file_ == nullptr || differs_at_ != 0 || ended_) return;
+  if (!open_ || differs_at_ != 0 || ended_) return;
   char held[256];
   const std::size_t want = line.size() < sizeof held ? line.size() : sizeof held;
-  const std::size_t got = std::fread(held, 1, want, file_);
-  if (got == 0 && std::feof(file_)) {
+  const std::size_t got = take(held, want);
+  if (got == 0) {
     ended_ = true;
   } else if (got != line.size() || std::memcmp(held, line.data(), got) != 0) {
     differs_at_ = expected_;
@@ -35,14 +67,15 @@ void DayFileCheck::expect(std::string_view line) {
 DayFileState DayFileCheck::finish(std::int64_t* first_differing_line) {
   *first_differing_line = 0;
   DayFileState state;
-  if (file_ == nullptr) {
+  char one;
+  if (!open_) {
     state = DayFileState::missing;
   } else if (differs_at_ != 0) {
     state = DayFileState::differs;
     *first_differing_line = differs_at_;
   } else if (ended_) {
     state = DayFileState::incomplete;
-  } else if (std::fgetc(file_) == EOF) {
+  } else if (take(&one, 1) == 0) {
     state = DayFileState::matches;
   } else if (expected_ == 0) {
     state = DayFileState::stale;

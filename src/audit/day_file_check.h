@@ -1,14 +1,16 @@
 // Compares a day file, as it lies on disk, with the lines a run would write
-// to it, one line at a time: the file is read once, never held whole.
+// to it, one line at a time: the file is read once through the host, never
+// held whole.
 #ifndef CORVANE_AUDIT_DAY_FILE_CHECK_H_
 #define CORVANE_AUDIT_DAY_FILE_CHECK_H_
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "audit/report.h"
+#include "files/host.h"
 
 namespace corvane::audit {
 
@@ -29,8 +31,14 @@ class DayFileCheck {
 
  private:
   void close();
+  // Up to `count` next bytes of the file at `into`; fewer at its end.
+  std::size_t take(char* into, std::size_t count);
 
-  std::FILE* file_ = nullptr;
+  FileHandle file_;
+  bool open_ = false;
+  std::vector<char> block_;
+  std::size_t next_ = 0, end_ = 0;
+  bool at_end_ = false;
   std::int64_t expected_ = 0;
   std::int64_t differs_at_ = 0;  // from 1; 0 while every line so far matched
   bool ended_ = false;           // the file ended before the expected lines did

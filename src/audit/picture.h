@@ -1,19 +1,21 @@
 // The picture of a cruise: a self-contained HTML page with one row of hour
-// cells per day, a quick-look chart per day and the findings. The audit's pass
-// feeds it every day line as composed; the page is written from the pass's
-// report afterwards.
+// cells per day, a quick-look chart per day and the findings. A sink of the
+// pass: each day's row and chart are made when the day is done and kept in
+// spools; the page is written at the end, summary and grid first.
 #ifndef CORVANE_AUDIT_PICTURE_H_
 #define CORVANE_AUDIT_PICTURE_H_
 
 #include <cstddef>
 #include <cstdint>
-#include <iosfwd>
+#include <cstdio>
 #include <memory>
 #include <string_view>
 #include <vector>
 
 #include "audit/picture_columns.h"
 #include "audit/report.h"
+#include "audit/sinks/sink.h"
+#include "audit/sinks/spool.h"
 
 namespace corvane::audit {
 
@@ -32,35 +34,39 @@ inline constexpr int kCellKinds = 7;
 // The stop first, then what comes after it, then what the hour was.
 Cell cell_of(const HourReport& hour, bool has_findings);
 
-class CruisePicture {
+// One day's chart as its pairs come, hour by hour: pairs of hours that do
+// not follow each other are not joined by a line.
+struct DayChart {
+  DayColumns columns;
+  int last_hour = -2;
+
+  // A pair by the values its day line holds (as_written).
+  void add(std::int32_t day, int hour, const DayLineValues& written);
+};
+
+class CruisePicture final : public Sink {
  public:
-  CruisePicture();
-  ~CruisePicture();
-  CruisePicture(const CruisePicture&) = delete;
-  CruisePicture& operator=(const CruisePicture&) = delete;
+  explicit CruisePicture(std::FILE* out);
+  ~CruisePicture() override;
 
-  // One pair of `hour` of `day`: its values and the day line (42 characters)
-  // composed from them; a value the line does not hold as a number is not
-  // drawn. Allocates only for a day's first pair. Pairs of hours that do not
-  // follow each other are not joined by a line.
-  void add_pair(std::int32_t day, int hour, const DayLineValues& values, std::string_view day_line);
-
-  // The day's chart so far, or null before its first pair.
-  const DayColumns* columns(std::int32_t day) const;
-
-  // The page for `report`, the report of the pass that fed the pairs, made in
-  // the run directory `directory`.
-  void render(std::ostream& out, const Report& report, std::string_view directory) const;
+  void begin(const RunHead& head) override;
+  void hour(std::int32_t day, const HourReport& hour, std::span<const PairFacts> pairs) override;
+  void day(const DayReport& day, std::span<const Finding> findings) override;
+  bool finish(const RunEnd& end) override;
+  // The host's code of the first write that failed, or 0.
+  int failure() const { return failure_; }
 
  private:
-  struct DayChart {
-    std::int32_t day;
-    std::unique_ptr<DayColumns> columns;
-  };
-
-  std::vector<DayChart> charts_;
-  std::size_t last_index_ = static_cast<std::size_t>(-1);  // the chart of the last pair
-  int last_hour_ = -2;
+  std::FILE* out_;
+  RunHead head_;
+  std::unique_ptr<DayChart> chart_;  // the day under way
+  bool charted_ = false;             // the day under way has a pair
+  Spool grid_rows_;
+  Spool day_sections_;
+  std::int64_t rows_ = 0;
+  std::int64_t cells_[kCellKinds] = {};
+  std::int32_t first_day_ = 0, last_day_ = -1;  // the days given
+  int failure_ = 0;
 };
 
 }  // namespace corvane::audit

@@ -158,7 +158,9 @@ TEST(PictureCommand, PageNamedFromTheStartingDirectoryAndOneThatCannotBeWritten)
             std::string::npos);
   EXPECT_FALSE(dir.exists("bare/ship.inp"));
   EXPECT_EQ(shell(audit + "--html no-such-directory/page.html >report.txt 2>error.txt"), 2);
-  EXPECT_EQ(dir.read("error.txt"), "corvane-audit: cannot write the page " + dir.file("no-such-directory/page.html") + "\n");
+  EXPECT_EQ(dir.read("error.txt"), "corvane-audit: --html " + dir.file("no-such-directory/page.html") +
+                                      ": cannot make a file beside it: No such file or directory\n");
+  EXPECT_EQ(dir.read("report.txt"), "") << "refused before the pass";
 }
 
 TEST(PictureBrowser, ChromiumReadsEveryRowAndCellOfTheAuditsPageAndDrawsIt) {

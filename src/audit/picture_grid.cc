@@ -23,7 +23,7 @@ const char* end_meaning(HourEnd end) {
   return "";
 }
 
-void append_tooltip(std::string& out, const DayView& day, int hour) {
+void append_tooltip(std::string& out, const DayView& day, int hour, double max_skew_s) {
   std::string text;
   append_day_name(text, day.report->day);
   text += ", hour ";
@@ -47,7 +47,7 @@ void append_tooltip(std::string& out, const DayView& day, int hour) {
   }
   for (const Finding* finding : day.findings[hour]) {
     text += "\n- ";
-    text += finding->text;
+    text += place_of(*finding) + describe(*finding, max_skew_s);
   }
   out += "<title>";
   append_escaped(out, text);
@@ -56,27 +56,20 @@ void append_tooltip(std::string& out, const DayView& day, int hour) {
 
 }  // namespace
 
-std::vector<DayView> day_views(const Report& report, const std::vector<Finding>& findings,
-                               const CruisePicture& picture) {
-  std::vector<DayView> views;
-  views.reserve(report.days.size());
-  for (const DayReport& day : report.days) {
-    DayView& view = views.emplace_back();
-    view.report = &day;
-    view.columns = picture.columns(day.day);
-    for (const HourReport& hour : day.hours) {
-      if (hour.hour >= 0 && hour.hour < 24) view.hours[hour.hour] = &hour;
-    }
-    for (const Finding& finding : findings) {
-      if (finding.day == day.day && finding.hour && *finding.hour >= 0 && *finding.hour < 24) {
-        view.findings[*finding.hour].push_back(&finding);
-      }
-    }
-    for (int hour = 0; hour < 24; ++hour) {
-      if (view.hours[hour] != nullptr) view.cells[hour] = cell_of(*view.hours[hour], !view.findings[hour].empty());
-    }
+DayView day_view(const DayReport& day, std::span<const Finding> findings, const DayColumns* columns) {
+  DayView view;
+  view.report = &day;
+  view.columns = columns;
+  for (const HourReport& hour : day.hours) {
+    if (hour.hour >= 0 && hour.hour < 24) view.hours[hour.hour] = &hour;
   }
-  return views;
+  for (const Finding& finding : findings) {
+    if (finding.hour && *finding.hour >= 0 && *finding.hour < 24) view.findings[*finding.hour].push_back(&finding);
+  }
+  for (int hour = 0; hour < 24; ++hour) {
+    if (view.hours[hour] != nullptr) view.cells[hour] = cell_of(*view.hours[hour], !view.findings[hour].empty());
+  }
+  return view;
 }
 
 void append_cell_legend(std::string& out, bool with_none) {
@@ -96,8 +89,8 @@ void append_cell_legend(std::string& out, bool with_none) {
   out += "</ul>";
 }
 
-void append_grid(std::string& out, const std::vector<DayView>& days) {
-  const int height = kGridTop + kRowHeight * static_cast<int>(days.size()) + 4;
+void append_grid_start(std::string& out, std::int64_t rows) {
+  const std::int64_t height = kGridTop + kRowHeight * rows + 4;
   out += "<svg class=\"grid\" xmlns=\"http://www.w3.org/2000/svg\" width=\"";
   append_integer(out, kGridWidth);
   out += "\" height=\"";
@@ -110,52 +103,53 @@ void append_grid(std::string& out, const std::vector<DayView>& days) {
     append_zero_filled(out, hour, 2);
     out += "</text>";
   }
-  int y = kGridTop;
-  for (const DayView& day : days) {
-    const std::int32_t number = day.report->day;
-    out += "<g class=\"day-row\" data-day=\"";
-    append_integer(out, number);
-    out += "\"><a href=\"#";
-    append_day_anchor(out, number);
-    out += "\"><text x=\"4\" y=\"";
-    append_integer(out, y + 15);
-    out += "\">";
-    append_day_name(out, number);
-    out += "</text></a>";
-    for (int hour = 0; hour < 24; ++hour) {
-      const CellLook& cell = look(day.cells[hour]);
-      const int x = kGridX0 + hour * kCellWidth;
-      out += "<rect class=\"cell s-";
-      out += cell.key;
-      out += "\" data-state=\"";
-      out += cell.key;
-      out += "\" x=\"";
-      append_integer(out, x + 1);
-      out += "\" y=\"";
-      append_integer(out, y + 1);
-      out += "\" width=\"28\" height=\"20\">";
-      append_tooltip(out, day, hour);
-      out += "</rect>";
-      if (*cell.letter != '\0') {
-        out += "<text class=\"glyph\" aria-hidden=\"true\" x=\"";
-        append_integer(out, x + kCellWidth / 2);
-        out += "\" y=\"";
-        append_integer(out, y + 15);
-        out += "\">";
-        out += cell.letter;
-        out += "</text>";
-      }
-    }
-    out += "<text x=\"";
-    append_integer(out, kGridX0 + 24 * kCellWidth + 8);
-    out += "\" y=\"";
-    append_integer(out, y + 15);
-    out += "\">";
-    out += name_of(day.report->day_file_state);
-    out += "</text></g>";
-    y += kRowHeight;
-  }
-  out += "</svg>";
 }
+
+void append_grid_row(std::string& out, const DayView& day, std::int64_t row, double max_skew_s) {
+  const std::int64_t y = kGridTop + kRowHeight * row;
+  const std::int32_t number = day.report->day;
+  out += "<g class=\"day-row\" data-day=\"";
+  append_integer(out, number);
+  out += "\"><a href=\"#";
+  append_day_anchor(out, number);
+  out += "\"><text x=\"4\" y=\"";
+  append_integer(out, y + 15);
+  out += "\">";
+  append_day_name(out, number);
+  out += "</text></a>";
+  for (int hour = 0; hour < 24; ++hour) {
+    const CellLook& cell = look(day.cells[hour]);
+    const int x = kGridX0 + hour * kCellWidth;
+    out += "<rect class=\"cell s-";
+    out += cell.key;
+    out += "\" data-state=\"";
+    out += cell.key;
+    out += "\" x=\"";
+    append_integer(out, x + 1);
+    out += "\" y=\"";
+    append_integer(out, y + 1);
+    out += "\" width=\"28\" height=\"20\">";
+    append_tooltip(out, day, hour, max_skew_s);
+    out += "</rect>";
+    if (*cell.letter != '\0') {
+      out += "<text class=\"glyph\" aria-hidden=\"true\" x=\"";
+      append_integer(out, x + kCellWidth / 2);
+      out += "\" y=\"";
+      append_integer(out, y + 15);
+      out += "\">";
+      out += cell.letter;
+      out += "</text>";
+    }
+  }
+  out += "<text x=\"";
+  append_integer(out, kGridX0 + 24 * kCellWidth + 8);
+  out += "\" y=\"";
+  append_integer(out, y + 15);
+  out += "\">";
+  out += name_of(day.report->day_file_state);
+  out += "</text></g>";
+}
+
+void append_grid_end(std::string& out) { out += "</svg>"; }
 
 }  // namespace corvane::audit

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdio>
 
-#include "audit/render.h"
+#include "audit/sinks/escape.h"
 
 namespace corvane::audit {
 

@@ -1,6 +1,6 @@
 // The page: the hour grid with its legend, a chart per day, the findings.
 #include <algorithm>
-#include <ostream>
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -9,6 +9,7 @@
 #include "audit/picture_grid.h"
 #include "audit/picture_html.h"
 #include "audit/picture_look.h"
+#include "audit/sinks/text_sink.h"
 
 namespace corvane::audit {
 namespace {
@@ -61,36 +62,32 @@ void append_style(std::string& out) {
   out += "</style>";
 }
 
-void append_summary(std::string& out, const Report& report, const std::vector<DayView>& days,
-                    std::size_t findings) {
-  std::int64_t counts[kCellKinds] = {};
-  for (const DayView& day : days) {
-    for (const Cell cell : day.cells) ++counts[static_cast<int>(cell)];
-  }
+void append_summary(std::string& out, const RunHead& head, const RunEnd& end, std::int64_t days,
+                    const std::int64_t (&cells)[kCellKinds]) {
   out += "<p>";
-  append_count(out, "", static_cast<std::int64_t>(days.size()));
-  out += days.size() == 1 ? " day" : " days";
+  append_count(out, "", days);
+  out += days == 1 ? " day" : " days";
   const char* separator = ". Hours: ";
   for (int kind = 1; kind <= kCellKinds; ++kind) {
     const int index = kind % kCellKinds;  // those not in the report last
-    if (counts[index] == 0) continue;
-    append_count(out, separator, counts[index]);
+    if (cells[index] == 0) continue;
+    append_count(out, separator, cells[index]);
     out += ' ';
     out += kCellLooks[index].counted;
     separator = ", ";
   }
-  append_count(out, ". Findings: ", static_cast<std::int64_t>(findings));
+  append_count(out, ". Findings: ", end.findings.total());
   out += '.';
-  if (report.stop) {
-    if (report.stop->day) {
+  if (end.stop) {
+    if (end.stop->day) {
       out += " corvane stops on <a href=\"#";
-      append_day_anchor(out, *report.stop->day);
+      append_day_anchor(out, *end.stop->day);
       out += "\">";
-      append_day_name(out, *report.stop->day);
+      append_day_name(out, *end.stop->day);
       out += "</a>";
-      if (report.stop->hour) {
+      if (end.stop->hour) {
         out += ", hour ";
-        append_zero_filled(out, *report.stop->hour, 2);
+        append_zero_filled(out, *end.stop->hour, 2);
       } else {
         out += ", at its day file";
       }
@@ -100,17 +97,17 @@ void append_summary(std::string& out, const Report& report, const std::vector<Da
     }
   }
   out += "</p>";
-  if (report.settings) {
+  if (head.settings) {
     out += "<p>Primary files ";
-    append_escaped(out, report.settings->primary_prefix);
+    append_escaped(out, head.settings->primary_prefix);
     out += "…, secondary files ";
-    append_escaped(out, report.settings->secondary_prefix);
+    append_escaped(out, head.settings->secondary_prefix);
     out += "…; ";
   } else {
     out += "<p>";
   }
   out += "pairs count as aligned up to ";
-  append_fixed(out, report.max_skew_s, 3);
+  append_fixed(out, head.max_skew_s, 3);
   out += " s apart (--max-skew).</p>";
 }
 
@@ -147,18 +144,19 @@ void append_day_heading(std::string& out, const DayView& day) {
   }
 }
 
-void append_findings(std::string& out, const std::vector<Finding>& findings, const std::vector<DayView>& days) {
+// The findings table, written out a row at a time through `flush`.
+template <typename Flush>
+void append_findings(std::string& out, FindingsBook& book, double max_skew_s, std::int32_t first_day,
+                     std::int32_t last_day, Flush flush) {
   out += "<section id=\"findings\"><h2>Findings</h2>";
-  if (findings.empty()) {
+  if (book.total() == 0) {
     out += "<p>None: the cruise is clean.</p></section>";
     return;
   }
   out += "<table><thead><tr><th>#</th><th>Day</th><th>Hour</th><th>What</th></tr></thead><tbody>";
   std::int64_t number = 0;
-  for (const Finding& finding : findings) {
-    const bool linked = finding.day && std::any_of(days.begin(), days.end(), [&](const DayView& day) {
-                          return day.report->day == *finding.day;
-                        });
+  for (const Finding& finding : book.listed()) {
+    const bool linked = finding.day && *finding.day >= first_day && *finding.day <= last_day;
     append_count(out, "<tr class=\"finding\"><td>", ++number);
     out += "</td><td>";
     if (linked) {
@@ -173,30 +171,60 @@ void append_findings(std::string& out, const std::vector<Finding>& findings, con
     out += "</td><td>";
     if (finding.hour) append_zero_filled(out, *finding.hour, 2);
     out += "</td><td>";
-    append_escaped(out, finding.text);
+    append_escaped(out, place_of(finding) + describe(finding, max_skew_s));
     out += "</td></tr>";
+    flush();
   }
-  out += "</tbody></table></section>";
+  out += "</tbody></table>";
+  if (const std::string rest = not_listed_line(book); !rest.empty()) {
+    out += "<p>";
+    append_escaped(out, rest);
+    out += "</p>";
+  }
+  out += "</section>";
 }
 
 }  // namespace
 
-void CruisePicture::render(std::ostream& out, const Report& report, std::string_view directory) const {
-  const std::vector<Finding> findings = ranked_findings(report);
-  const std::vector<DayView> days = day_views(report, findings, *this);
-  bool with_none = false;
-  for (const DayView& day : days) with_none |= std::find(day.cells, day.cells + 24, Cell::none) != day.cells + 24;
+CruisePicture::CruisePicture(std::FILE* out) : out_(out), chart_(std::make_unique<DayChart>()) {}
 
+CruisePicture::~CruisePicture() = default;
+
+void CruisePicture::begin(const RunHead& head) { head_ = head; }
+
+void CruisePicture::hour(std::int32_t day, const HourReport& hour, std::span<const PairFacts> pairs) {
+  for (const PairFacts& pair : pairs) chart_->add(day, hour.hour, pair.written);
+  charted_ = charted_ || !pairs.empty();
+}
+
+void CruisePicture::day(const DayReport& day, std::span<const Finding> findings) {
+  const DayView view = day_view(day, findings, charted_ ? &chart_->columns : nullptr);
+  for (const Cell cell : view.cells) ++cells_[static_cast<int>(cell)];
+  if (rows_ == 0) first_day_ = day.day;
+  last_day_ = day.day;
+  std::string part;
+  append_grid_row(part, view, rows_++, head_.max_skew_s);
+  grid_rows_.append(part);
+  part.clear();
+  append_day_heading(part, view);
+  append_day_chart(part, day.day, view.columns, view.cells, head_.max_skew_s);
+  part += "</section>";
+  day_sections_.append(part);
+  *chart_ = DayChart{};
+  charted_ = false;
+}
+
+bool CruisePicture::finish(const RunEnd& end) {
   std::string page;
   page += "<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>";
   std::string title = "corvane-audit";
-  if (report.settings) {
+  if (head_.settings) {
     title += ": year ";
-    append_zero_filled(title, report.settings->year, 2);
+    append_zero_filled(title, head_.settings->year, 2);
     title += ", days ";
-    append_zero_filled(title, report.settings->first_day, 3);
+    append_zero_filled(title, head_.settings->first_day, 3);
     title += " to ";
-    append_zero_filled(title, report.settings->last_day, 3);
+    append_zero_filled(title, head_.settings->last_day, 3);
   }
   append_escaped(page, title);
   page += "</title>";
@@ -204,29 +232,33 @@ void CruisePicture::render(std::ostream& out, const Report& report, std::string_
   page += "</head><body><h1>";
   append_escaped(page, title);
   page += "</h1><p>Run directory ";
-  append_escaped(page, directory);
+  append_escaped(page, head_.directory);
   page += "</p>";
-  append_summary(page, report, days, findings.size());
+  append_summary(page, head_, end, rows_, cells_);
   page += "<section id=\"hours\"><h2>Hours</h2>";
-  append_cell_legend(page, with_none);
-  append_grid(page, days);
+  append_cell_legend(page, cells_[static_cast<int>(Cell::none)] > 0);
+  append_grid_start(page, rows_);
+  const auto put = [&] {
+    if (failure_ == 0 && std::fwrite(page.data(), 1, page.size(), out_) != page.size()) failure_ = errno;
+    page.clear();
+  };
+  const auto copy = [&](Spool& spool) {
+    if (failure_ == 0 && !spool.copy_to(out_)) failure_ = errno != 0 ? errno : EIO;
+  };
+  put();
+  copy(grid_rows_);
+  append_grid_end(page);
   page += "</section><section id=\"days\"><h2>Days</h2>";
   append_series_legend(page);
-  out << page;
-
-  // Day by day, so that the page is never held whole.
-  for (const DayView& day : days) {
-    page.clear();
-    append_day_heading(page, day);
-    append_day_chart(page, day.report->day, day.columns, day.cells, report.max_skew_s);
-    page += "</section>";
-    out << page;
-  }
-  page.clear();
+  put();
+  copy(day_sections_);
   page += "</section>";
-  append_findings(page, findings, days);
+  append_findings(page, end.findings, head_.max_skew_s, first_day_, last_day_, put);
   page += "</body></html>\n";
-  out << page;
+  put();
+  if (std::fflush(out_) != 0 && failure_ == 0) failure_ = errno;
+  if (failure_ == 0 && std::ferror(out_)) failure_ = EIO;
+  return failure_ == 0;
 }
 
 }  // namespace corvane::audit

@@ -4,14 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "audit/picture_chart.h"
 #include "audit/picture_columns.h"
 #include "audit/picture_html.h"
+#include "audit/findings/findings_book.h"
 #include "combine/day_line.h"
 #include "fields/output_line.h"
 
@@ -25,9 +26,9 @@ std::string day_line(const DayLineValues& v) {
   return std::string(line.text());
 }
 
-// A pair with its day line, as the audit's pass gives it.
-void add(CruisePicture& picture, int day, int hour, const DayLineValues& values) {
-  picture.add_pair(day, hour, values, day_line(values));
+// A pair by what its day line holds, as the audit's pass gives it.
+void add(DayChart& chart, int day, int hour, const DayLineValues& values) {
+  chart.add(day, hour, as_written(values, day_line(values)));
 }
 
 int count(const std::string& text, const std::string& what) {
@@ -62,7 +63,7 @@ TEST(PictureDayLine, ValuesDrawnWhereTheLineHoldsANumber) {
 }
 
 TEST(PictureColumns, EachColumnKeepsTheSmallestAndLargestOfItsPairs) {
-  CruisePicture picture;
+  DayChart picture;
   // Column 0 holds 00:00 to 00:02: 120 pairs at 1 Hz with a heading from 10
   // to 21.9 and the secondary record 61 s after the primary one.
   for (int k = 0; k < 120; ++k) {
@@ -76,7 +77,7 @@ TEST(PictureColumns, EachColumnKeepsTheSmallestAndLargestOfItsPairs) {
   add(picture, 200, 23, {199.99, 199.99, 1, 1, 1});
   add(picture, 200, 23, {1000.0, 1000.0, 1, 1, 1});
 
-  const DayColumns& columns = *picture.columns(200);
+  const DayColumns& columns = picture.columns;
   EXPECT_EQ(columns.pairs, 124);
   EXPECT_EQ(columns.outside, 3);
   EXPECT_FLOAT_EQ(columns.series[kHeading][0].low, 10);
@@ -120,23 +121,20 @@ TEST(PicturePath, StepsThroughTheColumnsAndBreaksAtAGap) {
 }
 
 TEST(PicturePath, HoursWithoutPairsLeaveAGapAndFollowingHoursDoNot) {
-  CruisePicture picture;
+  DayChart picture;
   const auto at = [](int hour, int minute) { return 200 + hour / 24.0 + (minute + 0.5) / 1440.0; };
   for (int hour : {5, 6, 8}) {
     for (int minute = 0; minute < 60; ++minute) {
       add(picture, 200, hour, {at(hour, minute), at(hour, minute), 100, 100, 10});
     }
   }
-  // The next day starts afresh, at hour 9.
-  add(picture, 201, 9, {201.4, 201.4, 100, 100, 10});
-  const DayColumns& columns = *picture.columns(200);
+  const DayColumns& columns = picture.columns;
   const ValueAxis axis = {0, 360, 90};
   const std::string path = series_path(columns, kHeading, axis, 0, 0, 100);
   EXPECT_EQ(count(path, "M"), 2) << path;
   EXPECT_TRUE(columns.gap_before[5 * kColumnsPerHour]);
   EXPECT_FALSE(columns.gap_before[6 * kColumnsPerHour]);
   EXPECT_TRUE(columns.gap_before[8 * kColumnsPerHour]);
-  EXPECT_EQ(picture.columns(201)->pairs, 1);
 }
 
 TEST(PictureAxis, WholeStepsOfOneTwoOrFive) {
@@ -183,17 +181,64 @@ HourReport combined_hour(int hour) {
   return h;
 }
 
+// The page a CruisePicture writes for the events of a pass: the pairs of
+// each hour, the days with their findings, the findings book at the end.
+class PageWriter {
+ public:
+  explicit PageWriter(const RunHead& head) : file_(std::tmpfile()), picture_(file_) { picture_.begin(head); }
+  ~PageWriter() { std::fclose(file_); }
+  void hour(std::int32_t day, const HourReport& hour, const std::vector<PairFacts>& pairs) {
+    picture_.hour(day, hour, pairs);
+  }
+  void day(const DayReport& day, const std::vector<Finding>& findings) {
+    picture_.day(day, findings);
+    for (const Finding& f : findings) book_.add(f);
+  }
+  void add(const Finding& finding) { book_.add(finding); }
+  std::string finish(const std::optional<Stop>& stop) {
+    Totals totals;
+    EXPECT_TRUE(picture_.finish(RunEnd{book_, totals, stop}));
+    std::string page;
+    std::rewind(file_);
+    char block[65536];
+    for (std::size_t got; (got = std::fread(block, 1, sizeof block, file_)) > 0;) page.append(block, got);
+    return page;
+  }
+
+ private:
+  std::FILE* file_;
+  CruisePicture picture_;
+  FindingsBook book_{1000};
+};
+
+PairFacts pair_at(std::int32_t number, const DayLineValues& values) {
+  return {number, values, as_written(values, day_line(values))};
+}
+
+Finding finding(FindingKind kind, std::optional<std::int32_t> day, std::optional<int> hour, std::string file = "") {
+  Finding f;
+  f.kind = kind;
+  f.day = day;
+  f.hour = hour;
+  f.file = std::move(file);
+  return f;
+}
+
 // Two days: on day 200 one hour with findings, both kinds of skipped hour
 // and one hour left out; corvane stops on day 201 at hour 4.
 struct TwoDays {
-  Report report;
-  CruisePicture picture;
   std::string page;
 
   TwoDays() {
-    report.settings = SettingsValues{"nav/gps", "gyro/hdg", 200, 201, 24};
-    report.warnings.push_back({"day_out_of_range", "a <warning>"});
-    DayReport& day200 = report.days.emplace_back();
+    RunHead head;
+    head.settings = SettingsValues{"nav/gps", "gyro/hdg", 200, 201, 24};
+    head.directory = "/data/<cruise>";
+    PageWriter writer(head);
+    Finding directory = finding(FindingKind::missing_directory, std::nullopt, std::nullopt, "<warning>");
+    directory.subject = Subject::primary_file;
+    writer.add(directory);
+
+    DayReport day200;
     day200.day = 200;
     day200.day_file = "ship24200.dat";
     day200.lines = 7200;
@@ -203,6 +248,11 @@ struct TwoDays {
     misaligned.misaligned_pairs = 1740;
     misaligned.max_skew_s = 61;
     misaligned.first_misaligned = Misaligned{21, 22, 22, 61};
+    std::vector<Finding> found200;
+    Finding skew = finding(FindingKind::misaligned, 200, 1, "nav/gps2420001.p01");
+    skew.other_file = "gyro/hdg2420001.p02";
+    skew.numbers[0] = 1740;
+    found200.push_back(skew);
     for (int hour : {2, 3}) {
       HourReport skipped;
       skipped.hour = hour;
@@ -210,8 +260,20 @@ struct TwoDays {
       skipped.condition = 29;
       skipped.file = hour == 2 ? "nav/gps2420002.p01" : "gyro/<hdg>\xFF" "2420003.p02";
       day200.hours[hour] = skipped;
+      Finding f = finding(FindingKind::hour_skipped, 200, hour, skipped.file);
+      f.subject = hour == 2 ? Subject::primary_file : Subject::secondary_file;
+      f.condition = 29;
+      found200.push_back(f);
     }
-    DayReport& day201 = report.days.emplace_back();
+    Finding incomplete = finding(FindingKind::day_file_incomplete, 200, std::nullopt, day200.day_file);
+    incomplete.numbers[0] = 7200;
+    found200.push_back(incomplete);
+    std::vector<PairFacts> pairs;
+    for (int k = 0; k < 3600; ++k) pairs.push_back(pair_at(k + 1, {200 + k / 86400.0, 200 + k / 86400.0, 1, 2, 3}));
+    writer.hour(200, day200.hours[0], pairs);
+    writer.day(day200, found200);
+
+    DayReport day201;
     day201.day = 201;
     day201.day_file = "ship24201.dat";
     for (int hour = 0; hour < 24; ++hour) {
@@ -221,11 +283,14 @@ struct TwoDays {
     Stop stop{64, "nav/gps2420104.p01", 1002, 39, "1O.8", 201, 4};
     day201.hours[4].ended_by = HourEnd::stopped;
     day201.hours[4].stop = stop;
-    report.stop = stop;
-    for (int k = 0; k < 3600; ++k) add(picture, 200, 0, {200 + k / 86400.0, 200 + k / 86400.0, 1, 2, 3});
-    std::ostringstream out;
-    picture.render(out, report, "/data/<cruise>");
-    page = out.str();
+    Finding stopped = finding(FindingKind::stop, 201, 4, stop.file);
+    stopped.condition = 64;
+    stopped.line = 1002;
+    stopped.column = 39;
+    stopped.text = "1O.8";
+    Finding missing = finding(FindingKind::day_file_missing, 201, std::nullopt, day201.day_file);
+    writer.day(day201, {stopped, missing});
+    page = writer.finish(stop);
   }
 };
 
@@ -304,7 +369,7 @@ TEST(PicturePage, FindingsMostSeriousFirstEachLinkingToItsDay) {
   }
   // The stop, the warning, the two day files, the skipped hours, the misaligned one.
   EXPECT_EQ(order, "1@201/04 2@/ 3@200/ 4@201/ 5@200/02 6@200/03 7@200/01 ");
-  EXPECT_NE(texts.find("a &lt;warning&gt;"), std::string::npos) << texts;
+  EXPECT_NE(texts.find("directory &lt;warning&gt; does"), std::string::npos) << texts;
 }
 
 TEST(PicturePage, DayChartShadesHoursNotCombinedAndDrawsTheSkewLimit) {
@@ -326,33 +391,42 @@ TEST(PicturePage, DayChartShadesHoursNotCombinedAndDrawsTheSkewLimit) {
 // 30 days at 1 Hz: every hour of 3600 pairs with values that move in every
 // column. The page stays under 3 MB.
 TEST(PicturePage, ThirtyDaysAtOneHertzStayUnderThreeMegabytes) {
-  Report report;
-  report.settings = SettingsValues{"nav/gps", "gyro/hdg", 100, 129, 24};
-  CruisePicture picture;
+  RunHead head;
+  head.settings = SettingsValues{"nav/gps", "gyro/hdg", 100, 129, 24};
+  head.directory = "/data";
+  PageWriter writer(head);
   long pairs = 0;
+  std::vector<PairFacts> hour_pairs;
   for (int day = 100; day < 130; ++day) {
-    DayReport& day_report = report.days.emplace_back();
+    DayReport day_report;
     day_report.day = day;
     day_report.day_file = "ship24" + std::to_string(day) + ".dat";
     day_report.lines = 86400;
     day_report.day_file_state = DayFileState::matches;
+    std::vector<Finding> found;
     for (int hour = 0; hour < 24; ++hour) {
       day_report.hours.push_back(combined_hour(hour));
-      if (hour == 11) day_report.hours.back().stale_comma_fields = 1;
+      if (hour == 11) {
+        day_report.hours.back().stale_comma_fields = 1;
+        Finding f = finding(FindingKind::stale_comma_fields, day, hour, "nav/gps");
+        f.numbers[0] = 1;
+        found.push_back(f);
+      }
+      hour_pairs.clear();
       for (int second = 0; second < 3600; ++second) {
         const int k = hour * 3600 + second;
         const double t = day + k / 86400.0;
         const double heading = std::fmod(k * 0.37 + 40 * std::sin(k / 500.0) + 360, 360);
         const double skew = (k % 7) * 0.3 + (k > 40000 ? 60 : 0);
-        add(picture, day, hour, {t, t + skew / 86400, heading, std::fmod(heading + 3, 360),
-                                             10 + 3 * std::sin(k / 900.0) + (k % 11) * 0.1});
+        hour_pairs.push_back(pair_at(second + 1, {t, t + skew / 86400, heading, std::fmod(heading + 3, 360),
+                                                  10 + 3 * std::sin(k / 900.0) + (k % 11) * 0.1}));
         ++pairs;
       }
+      writer.hour(day, day_report.hours.back(), hour_pairs);
     }
+    writer.day(day_report, found);
   }
-  std::ostringstream out;
-  picture.render(out, report, "/data");
-  const std::string page = out.str();
+  const std::string page = writer.finish(std::nullopt);
   EXPECT_EQ(pairs, 30L * 86400);
   EXPECT_LT(page.size(), 3u * 1000 * 1000) << page.size();
   EXPECT_EQ(count(page, "<path class=\"line "), 30 * 4);

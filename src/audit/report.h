@@ -1,14 +1,14 @@
-// What corvane-audit found, as plain data: filled by the audit, read by the
-// renderers (text and JSON), each of which only lays it out.
+// What corvane-audit finds, as plain data, one hour and one day at a time:
+// the pass fills these and hands them to the sinks, which lay them out.
 #ifndef CORVANE_AUDIT_REPORT_H_
 #define CORVANE_AUDIT_REPORT_H_
 
 #include <cstdint>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "audit/picture_columns.h"
 #include "combine/hour.h"
 
 namespace corvane::audit {
@@ -19,11 +19,6 @@ struct SettingsValues {
   std::int32_t first_day = 0;
   std::int32_t last_day = 0;
   std::int32_t year = 0;
-};
-
-struct Warning {
-  std::string kind;  // a word, such as "year_out_of_range"
-  std::string message;
 };
 
 // A condition corvane would end the run with.
@@ -51,10 +46,12 @@ struct HourReport {
   HourState state = HourState::skipped;
   bool after_stop = false;  // corvane would have ended the run before this hour
   // A skipped hour: the connection whose open failed (1 primary, 2 secondary),
-  // the condition and the file.
+  // the condition and the file; `file_kind` when it is not a file at all
+  // (a FileKind name, such as "fifo"), else empty.
   int skipped_connection = 0;
   int condition = 0;
   std::string file;
+  std::string file_kind;
   // A combined hour.
   std::string primary_file;
   std::string secondary_file;
@@ -73,7 +70,7 @@ struct HourReport {
   std::optional<Stop> stop;  // the hour met a condition corvane ends the run with
 };
 
-enum class DayFileState { matches, missing, incomplete, differs, stale };
+enum class DayFileState { matches, missing, incomplete, differs, stale, not_a_file };
 
 struct DayReport {
   std::int32_t day = 0;
@@ -81,7 +78,15 @@ struct DayReport {
   std::int64_t lines = 0;  // day lines this run would write
   DayFileState day_file_state = DayFileState::missing;
   std::int64_t first_differing_line = 0;  // from 1, with `differs`
-  std::vector<HourReport> hours;
+  std::vector<HourReport> hours;          // in order; at most 24
+};
+
+// One pair of an hour: its number, its five values as computed, and as the
+// day line holds them (NaN where it holds asterisks or NaN).
+struct PairFacts {
+  std::int32_t pair = 0;  // from 1; both records are on line pair + 1
+  DayLineValues values;
+  DayLineValues written;
 };
 
 struct Totals {
@@ -99,48 +104,9 @@ struct Totals {
   std::int64_t findings = 0;
 };
 
-struct Report {
-  double max_skew_s = 1.0;
-  std::optional<SettingsValues> settings;  // none when the settings file could not be read at all
-  std::vector<Warning> warnings;
-  std::optional<Stop> stop;  // the first condition corvane would end the run with
-  std::vector<DayReport> days;
-  Totals totals;
-};
-
 const char* name_of(HourEnd end);
 const char* name_of(DayFileState state);
 const char* stream_name(int connection);  // "primary" or "secondary"
-
-// The text of a condition as the diagnostic line gives it ("file not found").
-std::string condition_text(int condition);
-
-// printf into a string of at most 511 characters; for the report's texts.
-std::string format(const char* pattern, auto... values) {
-  char text[512];
-  std::snprintf(text, sizeof text, pattern, values...);
-  return text;
-}
-
-// A finding with its place: no day for the settings, no hour for a day file.
-struct Finding {
-  int rank = 0;  // the most serious is 0
-  std::optional<std::int32_t> day;
-  std::optional<int> hour;
-  std::string text;
-};
-
-// The findings, the most serious first; empty for a clean cruise.
-std::vector<Finding> ranked_findings(const Report& report);
-
-// One line per finding, the most serious first; empty for a clean cruise.
-std::vector<std::string> findings(const Report& report);
-
-// Fills the totals (findings included) from the days.
-void add_up(Report& report);
-
-// 0 with no finding, 1 otherwise.
-int exit_status(const Report& report);
 
 }  // namespace corvane::audit
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "audit/picture.h"
 #include "combine/hour.h"
@@ -156,21 +157,31 @@ TEST(Allocation, NoHeapAllocationPerRecordPair) {
   EXPECT_EQ(dir.read("ship24100.dat").size(), (20u + 5u + 4000u + 4000u) * 44u);
 }
 
-// The cruise picture takes every pair of the audit's pass: a day's first pair
-// sets up its chart, the rest take no heap.
+// The cruise picture takes every pair of the audit's pass, an hour at a
+// time: no heap for them.
 TEST(Allocation, NoHeapAllocationPerPairInTheCruisePicture) {
-  audit::CruisePicture picture;
-  const std::string line = "200.000446 200.000449  270.2  270.0   12.5";
+  std::FILE* page = std::tmpfile();
+  ASSERT_NE(page, nullptr);
+  audit::CruisePicture picture(page);
+  picture.begin({});
   const audit::DayLineValues values = {200.000446, 200.000449, 270.2, 270.0, 12.5};
   audit::DayLineValues noon = values;
   noon.primary_time += 0.5;
-  picture.add_pair(200, 0, values, line);
+  std::vector<audit::PairFacts> early, late;
+  for (int k = 0; k < 4000; ++k) {
+    early.push_back({k + 1, values, values});
+    late.push_back({k + 1, k % 2 ? values : noon, k % 2 ? values : noon});
+  }
+  audit::HourReport hour;
+  hour.state = audit::HourState::combined;
   news = 0;
   counting = true;
-  for (int k = 0; k < 10000; ++k) picture.add_pair(200, k < 5000 ? 0 : 12, k % 2 ? values : noon, line);
+  picture.hour(200, hour, early);
+  hour.hour = 12;
+  picture.hour(200, hour, late);
   counting = false;
   EXPECT_EQ(news.load(), 0);
-  EXPECT_EQ(picture.columns(200)->pairs, 10001);
+  std::fclose(page);
 }
 
 }  // namespace

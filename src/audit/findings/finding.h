@@ -1,0 +1,76 @@
+// A finding as data: what kind, where, and its numbers. Its words come from
+// one place (finding_words.cc); its harm, from the kind's row there.
+#ifndef CORVANE_AUDIT_FINDINGS_FINDING_H_
+#define CORVANE_AUDIT_FINDINGS_FINDING_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace corvane::audit {
+
+enum class FindingKind : std::uint8_t {
+  stop,                      // corvane would end the run here: condition, file, line, column, text
+  later_stop,                // the same, after the first stop
+  not_a_file,                // a FIFO, socket or device where a file is expected: file, subject, file_kind
+  settings_missing,          // file
+  year_out_of_range,         // numbers[0] the year
+  empty_range,               // numbers[0] first day, numbers[1] last day
+  day_out_of_range,          // numbers[0] first day, numbers[1] last day
+  missing_directory,         // file: the directory; subject: the stream
+  day_without_hourly_files,  //
+  shared_day_file,           // file; numbers[0] the earlier day whose lines the later overwrites
+  day_file_differs,          // file; numbers[0] the first differing line
+  day_file_incomplete,       // file; numbers[0] the lines to write
+  day_file_stale,            // file
+  day_file_missing,          // file; numbers[0] the lines to write
+  hour_skipped,              // file; subject: the stream; condition
+  pair_limit_unpaired,       // file, other_file; numbers[0] primary, numbers[1] secondary unpaired
+  unpaired,                  // file, other_file; numbers: primary, secondary unpaired, from line
+  misaligned,                // file, other_file; numbers: pairs, first pair, primary line, secondary line; seconds
+  stale_comma_fields,        // file, other_file; numbers[0] fields
+  unwritten_values,          // numbers[0] asterisks, numbers[1] NaN
+};
+inline constexpr int kFindingKinds = static_cast<int>(FindingKind::unwritten_values) + 1;
+
+// What the stop or file finding is about.
+enum class Subject : std::uint8_t { none, settings_file, primary_file, secondary_file, day_file };
+
+struct Finding {
+  FindingKind kind = FindingKind::stop;
+  std::optional<std::int32_t> day;  // none for the settings and the whole run
+  std::optional<int> hour;          // none for a day as a whole
+  Subject subject = Subject::none;
+  std::string file;
+  std::string other_file;
+  int condition = 0;
+  std::int32_t line = 0;    // from 1; 0 when not about a line
+  std::int32_t column = 0;  // from 1; 0 when not about a value
+  std::string text;         // a value refused
+  std::int64_t numbers[4] = {};
+  double seconds = 0;
+  std::uint8_t file_kind = 0;  // FileKind of not_a_file
+  std::uint64_t order = 0;     // set by the findings book: the order found
+};
+
+struct FindingLook {
+  const char* key;      // the kind in JSON
+  int harm;             // 0 the most serious
+  const char* counted;  // "12 " + counted, for those not listed
+};
+
+const FindingLook& look(FindingKind kind);
+
+// The finding as one line of text, without its place ("day 7 hour 05: ").
+// Names and values are as they are: each sink escapes for its own output.
+std::string describe(const Finding& finding, double max_skew_s);
+
+// "day 7 hour 05: ", "day 7: " or "" (the settings, the whole run).
+std::string place_of(const Finding& finding);
+
+// The text of a condition as the diagnostic line gives it ("file not found").
+std::string condition_text(int condition);
+
+}  // namespace corvane::audit
+
+#endif  // CORVANE_AUDIT_FINDINGS_FINDING_H_

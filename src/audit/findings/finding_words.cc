@@ -1,0 +1,174 @@
+// Every finding's words, in one place.
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "audit/findings/finding.h"
+#include "audit/pass/inspect_host.h"
+#include "files/condition.h"
+#include "files/host.h"
+#include "files/connection_numbers.h"
+#include "combine/hour.h"
+
+namespace corvane::audit {
+namespace {
+
+constexpr FindingLook kLooks[kFindingKinds] = {
+    {"stop", 0, "places where corvane would end the run"},
+    {"later_stop", 1, "places where corvane would end the run after the first"},
+    {"not_a_file", 0, "FIFOs, sockets or devices where files are expected"},
+    {"settings_missing", 2, "missing settings files"},
+    {"year_out_of_range", 2, "years outside 0 to 99"},
+    {"empty_range", 2, "empty day ranges"},
+    {"day_out_of_range", 2, "day ranges outside 0 to 999"},
+    {"missing_directory", 2, "missing stream directories"},
+    {"day_without_hourly_files", 2, "days without hourly files"},
+    {"shared_day_file", 3, "days whose day file is another day's"},
+    {"day_file_differs", 3, "day files that differ"},
+    {"day_file_incomplete", 3, "day files that are incomplete"},
+    {"day_file_stale", 3, "day files with stale content"},
+    {"day_file_missing", 4, "day files missing"},
+    {"hour_skipped", 5, "skipped hours"},
+    {"pair_limit_unpaired", 6, "hours with records past the pair limit"},
+    {"unpaired", 6, "hours with unpaired records"},
+    {"misaligned", 7, "hours with misaligned pairs"},
+    {"stale_comma_fields", 8, "hours with fields read between earlier comma columns"},
+    {"unwritten_values", 9, "hours with values written as asterisks or NaN"},
+};
+
+std::string number(std::int64_t value) { return std::to_string(value); }
+
+// printf of one double, however long it comes out.
+std::string real(const char* pattern, double value) {
+  const int length = std::snprintf(nullptr, 0, pattern, value);
+  if (length <= 0) return "?";
+  std::string text(static_cast<std::size_t>(length) + 1, '\0');
+  std::snprintf(text.data(), text.size(), pattern, value);
+  text.pop_back();
+  return text;
+}
+
+const char* stream_word(Subject subject) {
+  switch (subject) {
+    case Subject::primary_file: return "primary";
+    case Subject::secondary_file: return "secondary";
+    default: return "";
+  }
+}
+
+const char* subject_words(Subject subject) {
+  switch (subject) {
+    case Subject::settings_file: return "the settings file ";
+    case Subject::primary_file: return "the primary file ";
+    case Subject::secondary_file: return "the secondary file ";
+    case Subject::day_file: return "the day file ";
+    case Subject::none: return "";
+  }
+  return "";
+}
+
+std::string stop_words(const Finding& f) {
+  std::string text = "corvane would end the run with condition " + number(f.condition) + " (" +
+                     condition_text(f.condition) + "): " + f.file;
+  if (f.line > 0) text += " line " + number(f.line);
+  if (f.column > 0) text += " column " + number(f.column) + ": '" + f.text + "'";
+  return text;
+}
+
+// What corvane does with a file that is not one.
+std::string not_a_file_words(const Finding& f) {
+  const auto kind = static_cast<FileKind>(f.file_kind);
+  const bool day_file = f.subject == Subject::day_file;
+  std::string what;
+  switch (kind) {
+    case FileKind::fifo: what = "a FIFO"; break;
+    case FileKind::socket: what = "a socket"; break;
+    case FileKind::character_device: what = "a character device"; break;
+    case FileKind::block_device: what = "a block device"; break;
+    default: what = "not a regular file"; break;
+  }
+  std::string text = subject_words(f.subject) + f.file + " is " + what + "; the audit does not open it. ";
+  if (kind == FileKind::socket) {
+    text += f.subject == Subject::primary_file || f.subject == Subject::secondary_file
+                ? "corvane cannot open it (condition 42) and skips the hour"
+                : "corvane cannot open it and would end the run with condition 42";
+  } else if (kind == FileKind::fifo) {
+    text += day_file ? "corvane would write the day's lines into it, to whatever reads it, and wait once it is full"
+                     : "corvane would wait there for a writer and take the lines it writes";
+  } else {
+    text += day_file ? "corvane would write the day's lines into the device" : "corvane would read from the device";
+  }
+  return text;
+}
+
+}  // namespace
+
+const FindingLook& look(FindingKind kind) { return kLooks[static_cast<int>(kind)]; }
+
+std::string condition_text(int condition) {
+  std::string_view text = catalogue_text(static_cast<Condition>(condition));
+  std::size_t unit = text.find(", unit");
+  return std::string(text.substr(0, unit));
+}
+
+std::string place_of(const Finding& f) {
+  if (f.day && f.hour) {
+    std::string text = "day ";
+    text += number(*f.day);
+    text += *f.hour >= 0 && *f.hour < 10 ? " hour 0" : " hour ";
+    text += number(*f.hour);
+    text += ": ";
+    return text;
+  }
+  if (f.day) return "day " + number(*f.day) + ": ";
+  if (f.kind == FindingKind::stop && f.subject == Subject::settings_file) return "settings: ";
+  return "";
+}
+
+std::string describe(const Finding& f, double max_skew_s) {
+  const auto& n = f.numbers;
+  const std::string files = " (" + f.file + ", " + f.other_file + ")";
+  switch (f.kind) {
+    case FindingKind::stop: return stop_words(f);
+    case FindingKind::later_stop: return stop_words(f) + " (after the first stop)";
+    case FindingKind::not_a_file: return not_a_file_words(f);
+    case FindingKind::settings_missing: return f.file + " does not exist: corvane would create it empty";
+    case FindingKind::year_out_of_range:
+      return "the year " + number(n[0]) + " is outside 0 to 99: the file names hold '**'";
+    case FindingKind::empty_range:
+      return "the last day " + number(n[1]) + " is below the first day " + number(n[0]) + ": no day is processed";
+    case FindingKind::day_out_of_range:
+      return "days " + number(n[0]) + " to " + number(n[1]) + " reach outside 0 to 999: those days are named '***'";
+    case FindingKind::missing_directory:
+      return std::string("the ") + stream_word(f.subject) + " stream's directory " + f.file + " does not exist";
+    case FindingKind::day_without_hourly_files: return "no hourly file of either stream";
+    case FindingKind::shared_day_file:
+      return f.file + " is also the day file of day " + number(n[0]) + ": this day's lines overwrite those of day " +
+             number(n[0]);
+    case FindingKind::day_file_differs: return f.file + " differs from line " + number(n[0]) + " on";
+    case FindingKind::day_file_incomplete:
+      return f.file + " holds only the first part of its " + number(n[0]) + " lines (an interrupted run)";
+    case FindingKind::day_file_stale: return f.file + " keeps content of an earlier run; this run writes no line to it";
+    case FindingKind::day_file_missing: return f.file + " is missing (" + number(n[0]) + " lines to write)";
+    case FindingKind::hour_skipped:
+      return std::string("skipped: the ") + stream_word(f.subject) + " file " + f.file + ": " +
+             condition_text(f.condition) + " (" + number(f.condition) + ")";
+    case FindingKind::pair_limit_unpaired:
+      return "the " + number(kPairLimit) + "-pair limit leaves records unpaired: " + number(n[0]) + " primary, " +
+             number(n[1]) + " secondary" + files;
+    case FindingKind::unpaired:
+      return "records left unpaired: " + number(n[0]) + " primary, " + number(n[1]) + " secondary, from line " +
+             number(n[2]) + files;
+    case FindingKind::misaligned:
+      return "pairs more than " + real("%g", max_skew_s) + " s apart: " + number(n[0]) + ", the first pair " +
+             number(n[1]) + " (" + f.file + " line " + number(n[2]) + ", " + f.other_file + " line " + number(n[3]) +
+             ": " + real("%.3f", f.seconds) + " s)";
+    case FindingKind::stale_comma_fields:
+      return "fields read between comma columns of an earlier record: " + number(n[0]) + files;
+    case FindingKind::unwritten_values:
+      return "fields written as asterisks: " + number(n[0]) + ", as NaN: " + number(n[1]);
+  }
+  return "";
+}
+
+}  // namespace corvane::audit

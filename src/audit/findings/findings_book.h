@@ -1,0 +1,39 @@
+// The findings of a run, bounded: the most serious ones in full (at most a
+// given number), every other one counted by kind.
+#ifndef CORVANE_AUDIT_FINDINGS_FINDINGS_BOOK_H_
+#define CORVANE_AUDIT_FINDINGS_FINDINGS_BOOK_H_
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "audit/findings/finding.h"
+
+namespace corvane::audit {
+
+class FindingsBook {
+ public:
+  explicit FindingsBook(std::size_t listed_at_most) : limit_(listed_at_most) {}
+
+  void add(Finding finding);
+  // The findings kept in full, the most serious first, then in the order
+  // found. Once asked for, the book takes no more findings.
+  const std::vector<Finding>& listed();
+  std::int64_t total() const { return total_; }
+  std::int64_t not_listed() const { return not_listed_; }
+  // Those not listed, by kind.
+  const std::array<std::int64_t, kFindingKinds>& not_listed_by_kind() const { return by_kind_; }
+
+ private:
+  std::size_t limit_;
+  std::vector<Finding> kept_;  // a heap, the least serious on top; sorted once listed
+  bool closed_ = false;
+  std::int64_t total_ = 0;
+  std::int64_t not_listed_ = 0;
+  std::array<std::int64_t, kFindingKinds> by_kind_ = {};
+};
+
+}  // namespace corvane::audit
+
+#endif  // CORVANE_AUDIT_FINDINGS_FINDINGS_BOOK_H_

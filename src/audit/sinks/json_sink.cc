@@ -1,0 +1,165 @@
+#include "audit/sinks/json_sink.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cerrno>
+
+#include "audit/pass/inspect_host.h"
+#include "audit/sinks/escape.h"
+
+namespace corvane::audit {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+Json text(std::string_view bytes) { return valid_utf8(bytes); }
+
+Json positive_or_null(std::int64_t value) { return value > 0 ? Json(value) : Json(nullptr); }
+
+Json stop_json(const Stop& stop) {
+  Json j;
+  j["condition"] = stop.condition;
+  j["file"] = text(stop.file);
+  j["line"] = positive_or_null(stop.line);
+  j["column"] = positive_or_null(stop.column);
+  j["text"] = text(stop.text);
+  j["day"] = stop.day ? Json(*stop.day) : Json(nullptr);
+  j["hour"] = stop.hour ? Json(*stop.hour) : Json(nullptr);
+  return j;
+}
+
+Json hour_json(const HourReport& h) {
+  const bool combined = h.state == HourState::combined;
+  const auto when_combined = [&](Json value) { return combined ? value : Json(nullptr); };
+  Json j;
+  j["hour"] = h.hour;
+  j["state"] = combined ? "combined" : "skipped";
+  j["after_stop"] = h.after_stop;
+  j["skipped_stream"] = combined ? Json(nullptr) : Json(stream_name(h.skipped_connection));
+  j["condition"] = combined ? Json(nullptr) : Json(h.condition);
+  j["file"] = combined ? Json(nullptr) : text(h.file);
+  j["file_kind"] = combined || h.file_kind.empty() ? Json(nullptr) : Json(h.file_kind);
+  j["primary_file"] = when_combined(text(h.primary_file));
+  j["secondary_file"] = when_combined(text(h.secondary_file));
+  j["primary_records"] = when_combined(h.primary_records);
+  j["secondary_records"] = when_combined(h.secondary_records);
+  j["pairs"] = when_combined(h.pairs);
+  j["ended_by"] = when_combined(name_of(h.ended_by));
+  j["unpaired_primary"] = when_combined(h.unpaired_primary);
+  j["unpaired_secondary"] = when_combined(h.unpaired_secondary);
+  j["max_skew_s"] = when_combined(h.max_skew_s);
+  j["misaligned_pairs"] = when_combined(h.misaligned_pairs);
+  Json first = nullptr;
+  if (h.first_misaligned) {
+    first = Json::object();
+    first["pair"] = h.first_misaligned->pair;
+    first["primary_line"] = h.first_misaligned->primary_line;
+    first["secondary_line"] = h.first_misaligned->secondary_line;
+    first["skew_s"] = h.first_misaligned->skew_s;
+  }
+  j["first_misaligned"] = first;
+  j["stale_comma_fields"] = when_combined(h.stale_comma_fields);
+  j["asterisk_fields"] = when_combined(h.asterisk_fields);
+  j["nan_fields"] = when_combined(h.nan_fields);
+  j["stop"] = h.stop ? stop_json(*h.stop) : Json(nullptr);
+  return j;
+}
+
+const char* subject_name(Subject subject) {
+  switch (subject) {
+    case Subject::settings_file: return "settings_file";
+    case Subject::primary_file: return "primary_file";
+    case Subject::secondary_file: return "secondary_file";
+    case Subject::day_file: return "day_file";
+    case Subject::none: break;
+  }
+  return nullptr;
+}
+
+Json finding_json(const Finding& f, double max_skew_s) {
+  Json j;
+  j["kind"] = look(f.kind).key;
+  j["harm"] = look(f.kind).harm;
+  j["day"] = f.day ? Json(*f.day) : Json(nullptr);
+  j["hour"] = f.hour ? Json(*f.hour) : Json(nullptr);
+  const char* subject = subject_name(f.subject);
+  j["subject"] = subject ? Json(subject) : Json(nullptr);
+  j["file"] = f.file.empty() ? Json(nullptr) : text(f.file);
+  j["other_file"] = f.other_file.empty() ? Json(nullptr) : text(f.other_file);
+  j["file_kind"] = f.kind == FindingKind::not_a_file ? Json(name_of(static_cast<FileKind>(f.file_kind))) : Json(nullptr);
+  j["condition"] = positive_or_null(f.condition);
+  j["line"] = positive_or_null(f.line);
+  j["column"] = positive_or_null(f.column);
+  j["numbers"] = Json::array({f.numbers[0], f.numbers[1], f.numbers[2], f.numbers[3]});
+  j["message"] = text(place_of(f) + describe(f, max_skew_s));
+  return j;
+}
+
+}  // namespace
+
+bool JsonSink::put(const std::string& part) {
+  if (good_ && std::fwrite(part.data(), 1, part.size(), out_) != part.size()) {
+    good_ = false;
+    failure_ = errno;
+  }
+  return good_;
+}
+
+void JsonSink::begin(const RunHead& head) {
+  max_skew_s_ = head.max_skew_s;
+  Json settings = nullptr;
+  if (head.settings) {
+    const SettingsValues& s = *head.settings;
+    settings = {{"primary_prefix", text(s.primary_prefix)},
+                {"secondary_prefix", text(s.secondary_prefix)},
+                {"first_day", s.first_day},
+                {"last_day", s.last_day},
+                {"year", s.year}};
+  }
+  put("{\"settings\":" + settings.dump() + ",\n\"max_skew_s\":" + Json(head.max_skew_s).dump() + ",\n\"days\":[");
+}
+
+void JsonSink::day(const DayReport& day, std::span<const Finding>) {
+  Json d;
+  d["day"] = day.day;
+  d["day_file"] = text(day.day_file);
+  d["lines"] = day.lines;
+  d["day_file_state"] = name_of(day.day_file_state);
+  d["first_differing_line"] = positive_or_null(day.first_differing_line);
+  d["hours"] = Json::array();
+  for (const HourReport& hour : day.hours) d["hours"].push_back(hour_json(hour));
+  put((first_day_ ? "\n" : ",\n") + d.dump());
+  first_day_ = false;
+}
+
+bool JsonSink::finish(const RunEnd& end) {
+  put("],\n\"stop\":" + (end.stop ? stop_json(*end.stop) : Json(nullptr)).dump() + ",\n\"findings\":[");
+  bool first = true;
+  for (const Finding& finding : end.findings.listed()) {
+    put((first ? "\n" : ",\n") + finding_json(finding, max_skew_s_).dump());
+    first = false;
+  }
+  Json by_kind = Json::object();
+  for (int kind = 0; kind < kFindingKinds; ++kind) {
+    const std::int64_t count = end.findings.not_listed_by_kind()[kind];
+    if (count > 0) by_kind[look(static_cast<FindingKind>(kind)).key] = count;
+  }
+  const Totals& t = end.totals;
+  const Json totals = {{"days", t.days},
+                       {"hours_combined", t.hours_combined},
+                       {"hours_skipped", t.hours_skipped},
+                       {"lines", t.lines},
+                       {"unpaired_primary", t.unpaired_primary},
+                       {"unpaired_secondary", t.unpaired_secondary},
+                       {"misaligned_pairs", t.misaligned_pairs},
+                       {"stale_comma_fields", t.stale_comma_fields},
+                       {"asterisk_fields", t.asterisk_fields},
+                       {"nan_fields", t.nan_fields},
+                       {"day_files_not_matching", t.day_files_not_matching},
+                       {"findings", t.findings}};
+  put("],\n\"findings_not_listed\":" + by_kind.dump() + ",\n\"totals\":" + totals.dump() + "}\n");
+  if (std::fflush(out_) != 0 && failure_ == 0) failure_ = errno;
+  return good_ && failure_ == 0 && !std::ferror(out_);
+}
+
+}  // namespace corvane::audit

@@ -1,0 +1,44 @@
+// Where the audit's events go: the text report, the JSON document, the page
+// (and later exports). Every sink gets the same calls, in the order of the
+// pass, and writes as it goes; what only the end can tell comes at finish().
+#ifndef CORVANE_AUDIT_SINKS_SINK_H_
+#define CORVANE_AUDIT_SINKS_SINK_H_
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "audit/findings/finding.h"
+#include "audit/findings/findings_book.h"
+#include "audit/report.h"
+
+namespace corvane::audit {
+
+struct RunHead {
+  std::optional<SettingsValues> settings;  // none when the settings file could not be read
+  double max_skew_s = 1.0;
+  std::string directory;  // the run directory as shown
+};
+
+struct RunEnd {
+  FindingsBook& findings;
+  const Totals& totals;
+  const std::optional<Stop>& stop;  // the first place corvane would end the run
+};
+
+class Sink {
+ public:
+  virtual ~Sink() = default;
+  virtual void begin(const RunHead& head) = 0;
+  // An hour of the day under way, with its pairs (none for a skipped hour).
+  virtual void hour(std::int32_t day, const HourReport& hour, std::span<const PairFacts> pairs) = 0;
+  // A day done, with its hours and the findings placed on it.
+  virtual void day(const DayReport& day, std::span<const Finding> findings) = 0;
+  // False when anything could not be written.
+  virtual bool finish(const RunEnd& end) = 0;
+};
+
+}  // namespace corvane::audit
+
+#endif  // CORVANE_AUDIT_SINKS_SINK_H_
