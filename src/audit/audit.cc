@@ -83,8 +83,8 @@ class Collector final : public RunObserver {
 
   void pair(const PairObservation& pair) override {
     OutputLine line(kDayConnection);
-    compose_day_line(line, pair.primary_stamp, pair.secondary_stamp, pair.secondary_field2, pair.primary_field9,
-                     pair.primary_field8);
+    compose_day_line(line, {pair.primary_stamp, pair.secondary_stamp, pair.secondary_field2, pair.primary_field9,
+                           pair.primary_field8});
     const std::string_view text = line.text();
     const double values[5] = {pair.primary_stamp, pair.secondary_stamp, pair.secondary_field2, pair.primary_field9,
                               pair.primary_field8};

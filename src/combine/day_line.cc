@@ -8,16 +8,15 @@ namespace corvane {
 // Inlined into the pair loop with link-time optimisation (see write_record).
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wattributes"
-[[gnu::hot, gnu::always_inline]] void write_day_line(double primary_time, double secondary_time, double secondary_field2,
-                                 double primary_field9, double primary_field8) {
+[[gnu::hot, gnu::always_inline]] void write_day_line(const DayValues& values) {
   char image[kDayImageRoom];
-  if (compose_day_image(image, primary_time, secondary_time, secondary_field2, primary_field9, primary_field8))
+  if (compose_day_image(image, values))
       [[likely]] {
     write_record(kDayConnection, image, kDayLineBytes);
     return;
   }
   OutputLine line = begin_line(kDayConnection);
-  compose_day_line(line, primary_time, secondary_time, secondary_field2, primary_field9, primary_field8);
+  compose_day_line(line, values);
   line.end_line();
 }
 #pragma GCC diagnostic pop

@@ -174,7 +174,7 @@ bool stale(int stored, int k) { return stored < k + 1; }
       tell_pair(*observer, state, pair + 1, fields.stamps[0], fields.stamps[1], fields.values[0], fields.values[1],
                 fields.primary_field8);
     } else {
-      write_day_line(fields.stamps[0], fields.stamps[1], fields.values[0], fields.values[1], fields.primary_field8);
+      write_day_line({fields.stamps[0], fields.stamps[1], fields.values[0], fields.values[1], fields.primary_field8});
     }
   }
   return ended(HourEnd::pair_limit, kPairLimit);

@@ -7,23 +7,9 @@
 #include <cstdint>
 
 #include "combine/stream_record.h"
+#include "kernels/pair_reading.h"
 
 namespace corvane {
-
-// What the stamps of an hour's records share: each stream's hour_start and
-// header minute. (Aligned and filled up, so that the minutes are read as one
-// vector of four.)
-struct alignas(16) HourStamps {
-  double primary_start;
-  double secondary_start;
-  std::int32_t primary_minute;
-  std::int32_t secondary_minute;
-  std::int32_t unused[2] = {0, 0};
-};
-
-// Two numbers side by side, the first lowest: one vector register where the
-// machine has them, which the day line takes as it is.
-using NumberPair = double __attribute__((vector_size(16)));
 
 // A pair's numbers in the order the day line takes them.
 struct PairFields {

@@ -220,8 +220,8 @@ Connection* connection_slot(int number) { return find(number); }
 
 namespace {
 
-// read_marked_line by way of read_with: for a line the long line's pass does
-// not take, and every failure.
+// read_marked_line by way of read_with: for a line the pass does not take,
+// and every failure.
 [[gnu::noinline]] ReadResult read_marked_line_generally(Connection* slot, int number, char* field, std::size_t length,
                                                         char mark, ByteMarks* marks, Recovery recovery) {
   const bool read = read_with(slot, number, recovery, [&](LineBuffer& lines, FileHandle file, std::uint32_t* error) {
@@ -240,23 +240,23 @@ namespace {
 [[gnu::hot, gnu::always_inline]] ReadResult read_marked_line(Connection& slot, int number, char* field,
                                                              std::size_t length, char mark, std::size_t reach,
                                                              ByteMarks* marks, Recovery recovery) {
-  // The usual line: the long line's pass alone, under the connection's guard.
-  // It takes a line only from 96 pending bytes, and a connection that is not
+  // The usual line: the pass alone, under the connection's guard. It takes
+  // a line only from pending bytes, and a connection that is not
   // connected has none (release() empties its buffer): the general way then
   // finds it not connected. Marks past the reach are dropped at once, so that
   // once inlined they are not made.
   ByteMarks found;
   slot.in_use.lock();
-  if (padded_long_line_in_pass(slot.lines, field, length, mark, &found)) [[likely]] {
+  if (padded_line_in_pass(slot.lines, field, length, mark, &found)) [[likely]] {
     slot.in_use.unlock();
-    *marks = line_pass::below(found, reach);
+    *marks = marks_below(found, reach);
     return ReadResult::line;
   }
   slot.in_use.unlock();
   // Its own marks: the pass's then stay in registers once inlined.
   ByteMarks general = {0, 0};
   const ReadResult result = read_marked_line_generally(&slot, number, field, length, mark, &general, recovery);
-  *marks = line_pass::below(general, reach);
+  *marks = marks_below(general, reach);
   return result;
 }
 
@@ -266,12 +266,12 @@ namespace {
   // works only on its own connection.
   ByteMarks found;
   first.slot.in_use.lock_with(second.slot.in_use);
-  if (padded_long_line_in_pass(first.slot.lines, first.field, first.length, first.mark, &found)) [[likely]] {
-    *first.marks = line_pass::below(found, first.reach);
-    if (padded_long_line_in_pass(second.slot.lines, second.field, second.length, second.mark, &found)) [[likely]] {
+  if (padded_line_in_pass(first.slot.lines, first.field, first.length, first.mark, &found)) [[likely]] {
+    *first.marks = marks_below(found, first.reach);
+    if (padded_line_in_pass(second.slot.lines, second.field, second.length, second.mark, &found)) [[likely]] {
       second.slot.in_use.unlock();
       first.slot.in_use.unlock();
-      *second.marks = line_pass::below(found, second.reach);
+      *second.marks = marks_below(found, second.reach);
       return PairRead::both;
     }
     second.slot.in_use.unlock();

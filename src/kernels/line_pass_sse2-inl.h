@@ -1,0 +1,115 @@
+// The line pass in SSE2: sixteen bytes a step.
+#ifndef CORVANE_KERNELS_LINE_PASS_SSE2_INL_H_
+#define CORVANE_KERNELS_LINE_PASS_SSE2_INL_H_
+
+#include <emmintrin.h>
+
+#include <bit>
+#include <cstring>
+
+#include "kernels/line_pass.h"
+
+namespace corvane::kernels::sse2 {
+
+namespace line_detail {
+
+// The marks of one block of sixteen bytes at bit `at` (a multiple of 16, below 128).
+inline void mark_block(__m128i block, __m128i wanted, std::size_t at, ByteMarks& marks) {
+  const std::uint64_t bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, wanted)));
+  if (at < 64) marks.low |= bits << at;
+  else marks.high |= bits << (at - 64);
+}
+
+// Line bytes where the column (from 0) lies below `count`, blanks from there on.
+inline __m128i line_or_blanks(__m128i bytes, std::size_t at, __m128i count) {
+  const __m128i columns = _mm_add_epi8(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                                       _mm_set1_epi8(static_cast<char>(at)));
+  const __m128i keep = _mm_cmplt_epi8(columns, count);
+  return _mm_or_si128(_mm_and_si128(keep, bytes), _mm_andnot_si128(keep, _mm_set1_epi8(' ')));
+}
+
+}  // namespace line_detail
+
+inline bool pass_line(const char* from, std::size_t pending, char* field, std::size_t length, char mark,
+                      PassedLine* line) {
+  using line_detail::mark_block;
+  // Stores reach no further than byte 96 + 32 of the field: whole blocks up
+  // to its length, and blanks over the 32 bytes from the line's end.
+  static_assert(kPaddedFieldRoom >= kPassBytes + 32);
+  __m128i block[kPassBytes / 16];
+#pragma GCC unroll 6
+  for (std::size_t i = 0; i < kPassBytes / 16; ++i)
+    block[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16 * i));
+  const __m128i feed_bytes = _mm_set1_epi8('\n');
+  ByteMarks feeds = {0, 0};
+  mark_block(block[4], feed_bytes, 64, feeds);
+  mark_block(block[5], feed_bytes, 80, feeds);
+  // The usual line, of 64 bytes or more, has no byte of the line feed's value
+  // or below in its first four blocks: their smallest bytes show it in one
+  // step. Otherwise those blocks are looked at too.
+  const __m128i least = _mm_min_epu8(_mm_min_epu8(block[0], block[1]), _mm_min_epu8(block[2], block[3]));
+  if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(least, feed_bytes), least)) != 0) [[unlikely]] {
+    for (std::size_t i = 0; i < 4; ++i) mark_block(block[i], feed_bytes, 16 * i, feeds);
+  }
+  // Feeds past the pending bytes are none.
+  if (pending < kPassBytes) [[unlikely]]
+    feeds = marks_below(feeds, pending);
+  if ((feeds.low | feeds.high) == 0) return false;
+  const std::size_t feed = feeds.low != 0 ? static_cast<std::size_t>(std::countr_zero(feeds.low))
+                                          : 64 + static_cast<std::size_t>(std::countr_zero(feeds.high));
+  // One CR before the line feed dropped, without a branch: an empty line
+  // looks at its own line feed instead.
+  std::size_t count = feed;
+  count -= static_cast<std::size_t>(from[count - (count != 0)] == '\r');
+  if (count + 32 >= length) [[likely]] {
+#pragma GCC unroll 6
+    for (std::size_t at = 0; at < length; at += 16)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(field + at), block[at / 16]);
+    const __m128i blanks = _mm_set1_epi8(' ');
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(field + count), blanks);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(field + count + 16), blanks);
+  } else {
+    const __m128i limit = _mm_set1_epi8(static_cast<char>(count));
+    for (std::size_t at = 0; at < length; at += 16)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(field + at), line_detail::line_or_blanks(block[at / 16], at, limit));
+  }
+  const __m128i mark_bytes = _mm_set1_epi8(mark);
+  ByteMarks found = {0, 0};
+#pragma GCC unroll 6
+  for (std::size_t i = 0; i < kPassBytes / 16; ++i) mark_block(block[i], mark_bytes, 16 * i, found);
+  *line = {feed, count, marks_below(found, count < length ? count : length)};
+  return true;
+}
+
+inline ByteMarks mark_bytes(const char* field, std::size_t length, char mark) {
+  if (length < 16) {
+    ByteMarks marks = {0, 0};
+    for (std::size_t i = 0; i < length; ++i)
+      if (field[i] == mark) marks.low |= std::uint64_t{1} << i;
+    return marks;
+  }
+  if (length > 128) length = 128;
+  const __m128i wanted = _mm_set1_epi8(mark);
+  ByteMarks found = {0, 0};
+  std::size_t at = 0;
+  for (; at + 16 <= length; at += 16)
+    line_detail::mark_block(_mm_loadu_si128(reinterpret_cast<const __m128i*>(field + at)), wanted, at, found);
+  if (at != length) {
+    // The last block ends with the field; the bits it shares with the one
+    // before it are the same.
+    const std::size_t last = length - 16;
+    const std::uint64_t bits = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(field + last)), wanted)));
+    if (last < 64) {
+      found.low |= bits << last;
+      if (last + 16 > 64) found.high |= bits >> (64 - last);
+    } else {
+      found.high |= bits << (last - 64);
+    }
+  }
+  return found;
+}
+
+}  // namespace corvane::kernels::sse2
+
+#endif  // CORVANE_KERNELS_LINE_PASS_SSE2_INL_H_
