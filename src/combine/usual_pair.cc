@@ -1,6 +1,5 @@
 #include "combine/usual_pair.h"
 
-#include <bit>
 #include <cstddef>
 
 #include "fields/numeric_input.h"
@@ -36,7 +35,8 @@ namespace corvane {
   if ((from11 == 0) | (from2 == 0)) return false;
   // The bytes of those commas, and the distance from each field's comma to
   // the one that ends it: 1 to 7 for fields of 0 to 6 characters.
-  auto lowest = [](std::uint64_t bits) { return static_cast<std::size_t>(std::countr_zero(bits)); };
+  // (Each word is known not to be 0: a plain count of trailing zeros.)
+  auto lowest = [](std::uint64_t bits) { return static_cast<std::size_t>(__builtin_ctzll(bits)); };
   const std::size_t comma7 = lowest(from7);
   const std::size_t comma8 = lowest(from8);
   const std::size_t comma9 = lowest(from9);
@@ -46,13 +46,14 @@ namespace corvane {
   const std::size_t span9 = comma9 - comma8;
   const std::size_t span2 = comma2 - comma1;
   if ((span8 | span9 | span2) > 7) return false;
-  NumberPair stamps;
-  if (!kernels::chosen::pair_stamps(primary, secondary, hour, &stamps)) return false;
   // Commas that count stand at byte 6 or later, so comma 2 at 7 or later and
   // comma 8 at 13 or later.
-  PairValues values;
-  if (!kernels::chosen::pair_values({secondary, comma2, span2 - 1}, {primary, comma9, span9 - 1},
-                                    {primary, comma8, span8 - 1}, &values)) [[unlikely]] {
+  PairNumbers numbers;
+  const PairShape shape = kernels::chosen::read_pair(primary, secondary, hour, {secondary, comma2, span2 - 1},
+                                                     {primary, comma9, span9 - 1}, {primary, comma8, span8 - 1},
+                                                     &numbers);
+  if (shape != PairShape::usual) [[unlikely]] {
+    if (shape == PairShape::other_times) return false;
     // Fields of another shape (blanks, a minus, ...), each as read_value_field reads it.
     auto window = [](const char* line, std::size_t comma, std::size_t span) {
       return FieldWindow{line + comma + 1, static_cast<std::int32_t>(span - 1)};
@@ -61,10 +62,11 @@ namespace corvane {
     const RealField field9 = read_value_field(window(primary, comma8, span9), kValueFieldWidth);
     const RealField field8 = read_value_field(window(primary, comma7, span8), kValueFieldWidth);
     if (!(field2.valid & field9.valid & field8.valid)) return false;
-    values = {NumberPair{field2.value, field9.value}, field8.value};
+    numbers.field2_field9 = NumberPair{field2.value, field9.value};
+    numbers.field8 = field8.value;
   }
   table.scan_full_then(primary_commas, secondary_commas);
-  fields = {stamps, values.field2_field9, values.field8};
+  fields = {numbers.stamps, numbers.field2_field9, numbers.field8};
   return true;
 }
 #pragma GCC diagnostic pop

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "kernels/rounding.h"
+
 namespace corvane::fixed {
 
 __extension__ typedef unsigned __int128 Wide;
@@ -69,11 +71,7 @@ template <int kDecimals>
 
 // y rounded to the nearest integer, half to even, for |y| < 2^30; a larger
 // |y| or not-a-number gives a value of magnitude 2^30 or more.
-// (Adding and taking off 1.5 * 2^52 leaves y's nearest integer, ties to even.)
-inline std::int32_t nearest_int(double y) {
-  constexpr double kShift = 0x1.8p52;
-  return std::fabs(y) < 0x1p30 ? static_cast<std::int32_t>((y + kShift) - kShift) : INT32_MIN;
-}
+inline std::int32_t nearest_int(double y) { return kernels::chosen::nearest_int(y); }
 
 // The exact rounding of x * scale with x's sign, where the estimate landed on a half.
 // Input: x normal, |x| < 2^52, |x| * scale < 2^63.

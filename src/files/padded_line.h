@@ -17,8 +17,8 @@ namespace corvane {
 // `length` bytes (16 to 96), with the marks of `mark` (not a blank) in the
 // filled field. Taken when some bytes are pending, 96 bytes of the buffer
 // lie from the first of them, and a line feed stands among them that ends a
-// line (a line of only Ctrl-Z ends the file): the buffer moves past the
-// line. False for every other line, with the buffer as it was (the field
+// line (not one of only Ctrl-Z, which ends the file): the buffer moves past
+// the line. False for every other line, with the buffer as it was (the field
 // may have been written).
 inline bool padded_line_in_pass(LineBuffer& b, char* field, std::size_t length, char mark, ByteMarks* marks) {
   const std::size_t pending = b.pending_count();
@@ -27,8 +27,6 @@ inline bool padded_line_in_pass(LineBuffer& b, char* field, std::size_t length, 
     return false;
   PassedLine line;
   if (!kernels::chosen::pass_line(b.next, pending, field, length, mark, &line)) [[unlikely]]
-    return false;
-  if (line.count == 1 && b.next[0] == '\x1a') [[unlikely]]
     return false;
   b.next += line.feed + 1;
   *marks = line.marks;

@@ -22,8 +22,8 @@ namespace {
 using PassLine = bool (*)(const char*, std::size_t, char*, std::size_t, char, PassedLine*);
 using MarkBytes = ByteMarks (*)(const char*, std::size_t, char);
 using PairTimesOf = PairTimes (*)(const char*, const char*);
-using PairStampsOf = bool (*)(const char*, const char*, const HourStamps&, NumberPair*);
-using PairValuesOf = bool (*)(ValueEnd, ValueEnd, ValueEnd, PairValues*);
+using ReadPair = PairShape (*)(const char*, const char*, const HourStamps&, ValueEnd, ValueEnd, ValueEnd,
+                               PairNumbers*);
 using DayUnitsOf = DayTexts (*)(const DayValues&, DayUnits*);
 
 std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
@@ -48,14 +48,15 @@ void check_pass(PassLine pass, const std::string& bytes, std::size_t pending, st
   PassedLine line = {0, 0, {0, 0}};
   const bool taken = pass(bytes.data(), pending, field, length, ',', &line);
   const std::size_t feed = bytes.find('\n');
-  const bool expected = feed != std::string::npos && feed < pending;
+  std::size_t count = feed;
+  if (count != std::string::npos && count > 0 && bytes[count - 1] == '\r') --count;
+  // A line of Ctrl-Z alone is left to the general way, which ends the file there.
+  const bool expected = feed != std::string::npos && feed < pending && !(count == 1 && bytes[0] == '\x1a');
   ASSERT_EQ(taken, expected) << "pending " << pending << ", length " << length;
   if (!taken) {
     EXPECT_EQ(std::string(field, sizeof field), std::string(sizeof field, '?'));
     return;
   }
-  std::size_t count = feed;
-  if (count > 0 && bytes[count - 1] == '\r') --count;
   std::string want = bytes.substr(0, count < length ? count : length);
   want.resize(length, ' ');
   ASSERT_EQ(line.feed, feed);
@@ -77,6 +78,7 @@ void check_line_pass(PassLine pass) {
       for (char& c : bytes) c = alphabet[random() % alphabet.size()];
       if (count < kPassBytes) bytes[count] = '\n';
       if (cr && count > 0) bytes[count - 1] = '\r';
+      if (count == static_cast<std::size_t>(1 + cr) && random() % 2) bytes[0] = '\x1a';
       for (std::size_t i = count + 1; i < kPassBytes; ++i)
         if (random() % 4 == 0) bytes[i] = '\n';  // later lines
       for (std::size_t length = 16; length <= 96; length += 1)
@@ -118,17 +120,23 @@ PairTimes reference_times(const std::string& first, const std::string& second) {
   return times;
 }
 
-void check_pair_times(PairTimesOf pair_times, PairStampsOf pair_stamps) {
-  const HourStamps hour = {hour_start(200, 13), hour_start(200, 12), 7, 59};
+const HourStamps kHour = {hour_start(200, 13), hour_start(200, 12), 7, 59};
+
+void check_pair_times(PairTimesOf pair_times, ReadPair read_pair) {
+  const HourStamps& hour = kHour;
+  const std::string field = "xx12.5,";
   auto check = [&](const std::string& first, const std::string& second) {
     const PairTimes got = pair_times(first.data(), second.data());
     const PairTimes want = reference_times(first, second);
     // Only digits are taken; a time of another shape is the field reader's.
     const bool all_digits = first.find_first_not_of("0123456789") >= 7 && second.find_first_not_of("0123456789") >= 7;
     ASSERT_EQ(got.digits, all_digits) << first << " / " << second;
-    NumberPair stamps;
-    ASSERT_EQ(pair_stamps(first.data(), second.data(), hour, &stamps), all_digits);
+    PairNumbers numbers;
+    const ValueEnd usual = {field.data(), 6, 4};
+    const PairShape shape = read_pair(first.data(), second.data(), hour, usual, usual, usual, &numbers);
+    ASSERT_EQ(shape, all_digits ? PairShape::usual : PairShape::other_times) << first << " / " << second;
     if (!all_digits) return;
+    const NumberPair stamps = numbers.stamps;
     ASSERT_TRUE(want.digits);
     EXPECT_EQ(got.first.minute_offset, want.first.minute_offset) << first;
     EXPECT_EQ(got.first.milliseconds, want.first.milliseconds) << first;
@@ -161,15 +169,16 @@ void check_pair_times(PairTimesOf pair_times, PairStampsOf pair_stamps) {
 }
 
 // The three fields of one call against read_real_field; true when taken.
-bool check_values(PairValuesOf pair_values, const std::string& f2, const std::string& f9, const std::string& f8) {
+bool check_values(ReadPair read_pair, const std::string& f2, const std::string& f9, const std::string& f8) {
   // Each field ends before the comma at byte 20 of its own line; the line's
   // bytes before the field are digits, which the field must not take in.
   auto line = [](const std::string& text) { return std::string(20 - text.size(), '7') + text + ",zz"; };
   const std::string l2 = line(f2), l9 = line(f9), l8 = line(f8);
-  PairValues values;
-  const bool taken = pair_values({l2.data(), 20, f2.size()}, {l9.data(), 20, f9.size()}, {l8.data(), 20, f8.size()},
-                                 &values);
-  if (!taken) return false;
+  PairNumbers values;
+  const PairShape shape = read_pair("0112345,", "0223456,", kHour, {l2.data(), 20, f2.size()},
+                                    {l9.data(), 20, f9.size()}, {l8.data(), 20, f8.size()}, &values);
+  EXPECT_NE(shape, PairShape::other_times);
+  if (shape != PairShape::usual) return false;
   auto read = [](const std::string& text) {
     const RealField r = read_real_field({text.data(), static_cast<std::int32_t>(text.size())}, 6, 1);
     EXPECT_TRUE(r.valid) << text;
@@ -181,7 +190,7 @@ bool check_values(PairValuesOf pair_values, const std::string& f2, const std::st
   return true;
 }
 
-void check_pair_values(PairValuesOf pair_values) {
+void check_pair_values(ReadPair pair_values) {
   // Every value of the short shape, in each of the three places.
   for (int whole = 0; whole <= 9999; ++whole) {
     for (int last = 0; last <= 9; ++last) {
@@ -241,14 +250,28 @@ void check_day_units(DayUnitsOf day_units) {
   EXPECT_EQ(day_units({200.541667, 200.541678, 271.5, 12.5, 271.0}, &u), DayTexts::positive);
 }
 
+void check_nearest_int(std::int32_t (*nearest_int)(double)) {
+  const double halves[] = {0.5, 1.5, 2.5, -0.5, -1.5, -2.5, 1e6 + 0.5, 999999.5, 0.49999999999999994, -7.5};
+  for (double y : halves) ASSERT_EQ(nearest_int(y), static_cast<std::int32_t>(std::nearbyint(y))) << y;
+  std::mt19937_64 random(3);
+  std::uniform_real_distribution<double> any(-0x1p30, 0x1p30);
+  for (int i = 0; i < 100000; ++i) {
+    const double y = any(random);
+    ASSERT_EQ(nearest_int(y), static_cast<std::int32_t>(std::nearbyint(y))) << y;
+  }
+  for (double y : {0x1p30, -0x1p31 - 4, 1e300, -HUGE_VAL, std::nan("")})
+    ASSERT_GE(std::fabs(static_cast<double>(nearest_int(y))), 0x1p30) << y;
+}
+
 #define CORVANE_KERNEL_SET_TESTS(set)                                                               \
   TEST(Kernels_##set, LinePassReadsAsThePlainReading) { check_line_pass(&kernels::set::pass_line); } \
   TEST(Kernels_##set, MarkBytesMarksEveryByteOfTheValue) { check_mark_bytes(&kernels::set::mark_bytes); } \
   TEST(Kernels_##set, PairTimesReadAsTheIntegerFields) {                                            \
-    check_pair_times(&kernels::set::pair_times, &kernels::set::pair_stamps);                        \
+    check_pair_times(&kernels::set::pair_times, &kernels::set::read_pair);                        \
   }                                                                                                 \
-  TEST(Kernels_##set, PairValuesReadAsTheRealFields) { check_pair_values(&kernels::set::pair_values); } \
-  TEST(Kernels_##set, DayUnitsAreThoseRoundedOneByOne) { check_day_units(&kernels::set::day_units); }
+  TEST(Kernels_##set, PairValuesReadAsTheRealFields) { check_pair_values(&kernels::set::read_pair); } \
+  TEST(Kernels_##set, DayUnitsAreThoseRoundedOneByOne) { check_day_units(&kernels::set::day_units); } \
+  TEST(Kernels_##set, NearestIntRoundsHalvesToEven) { check_nearest_int(&kernels::set::nearest_int); }
 
 CORVANE_FOR_EACH_KERNEL_SET(CORVANE_KERNEL_SET_TESTS)
 

@@ -33,6 +33,8 @@ inline bool pass_line(const char* from, std::size_t pending, char* field, std::s
   if (feed >= pending || feed == kPassBytes) return false;
   std::size_t count = feed;
   count -= static_cast<std::size_t>(from[count - (count != 0)] == '\r');
+  if (count == 1 && from[0] == '\x1a') [[unlikely]]
+    return false;
   if (count + 32 >= length) [[likely]] {
 #pragma GCC unroll 12
     for (std::size_t at = 0; at < length; at += 8) store_word(field + at, word[at / 8]);

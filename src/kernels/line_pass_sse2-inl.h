@@ -30,6 +30,35 @@ inline __m128i line_or_blanks(__m128i bytes, std::size_t at, __m128i count) {
 
 }  // namespace line_detail
 
+// The pass for a line of any length, with as few bytes pending as there are.
+[[gnu::noinline]] inline bool pass_any_line(const char* from, std::size_t pending, char* field, std::size_t length,
+                                            char mark, PassedLine* line) {
+  using line_detail::mark_block;
+  __m128i block[kPassBytes / 16];
+  const __m128i feed_bytes = _mm_set1_epi8('\n');
+  ByteMarks feeds = {0, 0};
+  for (std::size_t i = 0; i < kPassBytes / 16; ++i) {
+    block[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16 * i));
+    mark_block(block[i], feed_bytes, 16 * i, feeds);
+  }
+  // Feeds past the pending bytes are none.
+  feeds = marks_below(feeds, pending);
+  if ((feeds.low | feeds.high) == 0) return false;
+  const std::size_t feed = feeds.low != 0 ? static_cast<std::size_t>(std::countr_zero(feeds.low))
+                                          : 64 + static_cast<std::size_t>(std::countr_zero(feeds.high));
+  std::size_t count = feed;
+  if (count > 0 && from[count - 1] == '\r') --count;
+  if (count == 1 && from[0] == '\x1a') return false;
+  const __m128i limit = _mm_set1_epi8(static_cast<char>(count));
+  for (std::size_t at = 0; at < length; at += 16)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(field + at), line_detail::line_or_blanks(block[at / 16], at, limit));
+  const __m128i mark_bytes = _mm_set1_epi8(mark);
+  ByteMarks found = {0, 0};
+  for (std::size_t i = 0; i < kPassBytes / 16; ++i) mark_block(block[i], mark_bytes, 16 * i, found);
+  *line = {feed, count, marks_below(found, count < length ? count : length)};
+  return true;
+}
+
 inline bool pass_line(const char* from, std::size_t pending, char* field, std::size_t length, char mark,
                       PassedLine* line) {
   using line_detail::mark_block;
@@ -40,44 +69,35 @@ inline bool pass_line(const char* from, std::size_t pending, char* field, std::s
 #pragma GCC unroll 6
   for (std::size_t i = 0; i < kPassBytes / 16; ++i)
     block[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16 * i));
+  // The usual line: 96 bytes pending, none of the first 64 of the line
+  // feed's value or below (their smallest bytes show it in one step), and a
+  // line feed in the next 32. It holds 63 bytes or more (without a CR), so
+  // blanks over the 32 bytes from its end reach past the field.
   const __m128i feed_bytes = _mm_set1_epi8('\n');
-  ByteMarks feeds = {0, 0};
-  mark_block(block[4], feed_bytes, 64, feeds);
-  mark_block(block[5], feed_bytes, 80, feeds);
-  // The usual line, of 64 bytes or more, has no byte of the line feed's value
-  // or below in its first four blocks: their smallest bytes show it in one
-  // step. Otherwise those blocks are looked at too.
   const __m128i least = _mm_min_epu8(_mm_min_epu8(block[0], block[1]), _mm_min_epu8(block[2], block[3]));
-  if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(least, feed_bytes), least)) != 0) [[unlikely]] {
-    for (std::size_t i = 0; i < 4; ++i) mark_block(block[i], feed_bytes, 16 * i, feeds);
-  }
-  // Feeds past the pending bytes are none.
-  if (pending < kPassBytes) [[unlikely]]
-    feeds = marks_below(feeds, pending);
-  if ((feeds.low | feeds.high) == 0) return false;
-  const std::size_t feed = feeds.low != 0 ? static_cast<std::size_t>(std::countr_zero(feeds.low))
-                                          : 64 + static_cast<std::size_t>(std::countr_zero(feeds.high));
-  // One CR before the line feed dropped, without a branch: an empty line
-  // looks at its own line feed instead.
+  const std::uint32_t feeds = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block[4], feed_bytes))) |
+                              static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block[5], feed_bytes))) << 16;
+  if ((length >= kPassBytes) | (pending < kPassBytes) | (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(least, feed_bytes), least)) != 0) |
+      (feeds == 0)) [[unlikely]]
+    return pass_any_line(from, pending, field, length, mark, line);
+  const std::size_t feed = 64 + static_cast<unsigned>(__builtin_ctz(feeds));  // feeds is not 0
   std::size_t count = feed;
-  count -= static_cast<std::size_t>(from[count - (count != 0)] == '\r');
-  if (count + 32 >= length) [[likely]] {
+  if (from[count - 1] == '\r') [[likely]]
+    --count;
 #pragma GCC unroll 6
-    for (std::size_t at = 0; at < length; at += 16)
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(field + at), block[at / 16]);
-    const __m128i blanks = _mm_set1_epi8(' ');
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(field + count), blanks);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(field + count + 16), blanks);
-  } else {
-    const __m128i limit = _mm_set1_epi8(static_cast<char>(count));
-    for (std::size_t at = 0; at < length; at += 16)
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(field + at), line_detail::line_or_blanks(block[at / 16], at, limit));
-  }
+  for (std::size_t at = 0; at < length; at += 16)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(field + at), block[at / 16]);
+  const __m128i blanks = _mm_set1_epi8(' ');
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(field + count), blanks);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(field + count + 16), blanks);
+  // A mark (never a CR) stands below the line's end exactly when it stands
+  // below the line feed.
   const __m128i mark_bytes = _mm_set1_epi8(mark);
   ByteMarks found = {0, 0};
 #pragma GCC unroll 6
   for (std::size_t i = 0; i < kPassBytes / 16; ++i) mark_block(block[i], mark_bytes, 16 * i, found);
-  *line = {feed, count, marks_below(found, count < length ? count : length)};
+  found.high &= feeds - 1;
+  *line = {feed, count, marks_below(found, length)};
   return true;
 }
 

@@ -45,28 +45,30 @@ struct ValueEnd {
   std::size_t n;
 };
 
-// The three values of a pair in the order the day line takes them.
-struct PairValues {
+// The numbers of a pair in the order the day line takes them.
+struct PairNumbers {
+  NumberPair stamps;         // the primary's, the secondary's
   NumberPair field2_field9;  // secondary field 2, primary field 9
   double field8;             // primary field 8
 };
+
+// How much of a pair read_pair took: all five numbers; the stamps only
+// (a value field of another shape); nothing (a time column not all digits).
+enum class PairShape { usual, other_values, other_times };
 
 // Every implementation has
 //
 //   PairTimes pair_times(const char* first, const char* second);
 //     Columns 1-7 of both lines (each has 8 bytes readable) as numbers.
 //
-//   bool pair_stamps(const char* primary, const char* secondary,
-//                    const HourStamps& hour, NumberPair* stamps);
+//   PairShape read_pair(const char* primary, const char* secondary,
+//                       const HourStamps& hour, ValueEnd field2,
+//                       ValueEnd field9, ValueEnd field8, PairNumbers* numbers);
 //     When columns 1-7 of both lines are digits: both stamps as
-//     stamp_in_hour makes them, in its order of operations, and true.
-//
-//   bool pair_values(ValueEnd field2, ValueEnd field9, ValueEnd field8,
-//                    PairValues* values);
-//     When each field is digits with at most one point, just before its last
-//     character (a point and a digit, one to four digits before it, or one
-//     digit, or nothing): the three values as read_real_field(window, 6, 1)
-//     reads them, and true.
+//     stamp_in_hour makes them, in its order of operations. When, too, each
+//     field is digits with at most one point, just before its last character
+//     (a point and a digit after one to four digits, or alone; one digit;
+//     nothing): the three values as read_real_field(window, 6, 1) reads them.
 
 }  // namespace corvane
 

@@ -49,25 +49,24 @@ inline PairTimes pair_times(const char* first, const char* second) {
   return times;
 }
 
-inline bool pair_stamps(const char* primary, const char* secondary, const HourStamps& hour, NumberPair* stamps) {
+inline PairShape read_pair(const char* primary, const char* secondary, const HourStamps& hour, ValueEnd field2,
+                           ValueEnd field9, ValueEnd field8, PairNumbers* numbers) {
+  using namespace pair_detail;
   const PairTimes t = pair_times(primary, secondary);
-  if (!t.digits) return false;
+  if (!t.digits) return PairShape::other_times;
   const NumberPair start = {hour.primary_start, hour.secondary_start};
   const NumberPair minutes = {static_cast<double>(hour.primary_minute + t.first.minute_offset),
                               static_cast<double>(hour.secondary_minute + t.second.minute_offset)};
   const NumberPair millis = {static_cast<double>(t.first.milliseconds), static_cast<double>(t.second.milliseconds)};
-  *stamps = (start + minutes / 1440.0) + millis / 86400000.0;
-  return true;
-}
-
-inline bool pair_values(ValueEnd field2, ValueEnd field9, ValueEnd field8, PairValues* values) {
-  using namespace pair_detail;
+  numbers->stamps = (start + minutes / 1440.0) + millis / 86400000.0;
   const std::uint64_t x2 = value_word(field2);
   const std::uint64_t x9 = value_word(field9);
   const std::uint64_t x8 = value_word(field8);
-  if ((others(x2) | others(x9) | others(x8)) != 0) return false;
-  *values = {NumberPair{numeric_detail::value_field_value(x2), numeric_detail::value_field_value(x9)}, numeric_detail::value_field_value(x8)};
-  return true;
+  if ((others(x2) | others(x9) | others(x8)) != 0) [[unlikely]]
+    return PairShape::other_values;
+  numbers->field2_field9 = NumberPair{numeric_detail::value_field_value(x2), numeric_detail::value_field_value(x9)};
+  numbers->field8 = numeric_detail::value_field_value(x8);
+  return PairShape::usual;
 }
 
 }  // namespace corvane::kernels::portable

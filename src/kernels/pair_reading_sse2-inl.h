@@ -109,30 +109,36 @@ inline PairTimes pair_times(const char* first, const char* second) {
   return {{low(offsets), low(counts)}, {low(offsets >> 32), low(counts >> 32)}, true};
 }
 
-inline bool pair_stamps(const char* primary, const char* secondary, const HourStamps& hour, NumberPair* stamps) {
+inline PairShape read_pair(const char* primary, const char* secondary, const HourStamps& hour, ValueEnd field2,
+                           ValueEnd field9, ValueEnd field8, PairNumbers* numbers) {
+  using namespace pair_detail;
   static_assert(offsetof(HourStamps, secondary_start) == offsetof(HourStamps, primary_start) + 8);
   static_assert(offsetof(HourStamps, secondary_minute) == offsetof(HourStamps, primary_minute) + 4);
   static_assert(offsetof(HourStamps, primary_minute) % 16 == 0 && sizeof(HourStamps) == 32);
-  const __m128i bytes = pair_detail::time_bytes(primary, secondary);
-  if (!pair_detail::time_digits(bytes)) return false;
-  const pair_detail::Weighted w = pair_detail::weighted(bytes);
-  const __m128i minutes = _mm_add_epi32(w.front, _mm_load_si128(reinterpret_cast<const __m128i*>(&hour.primary_minute)));
-  const __m128d start = _mm_loadu_pd(&hour.primary_start);
-  *stamps = _mm_add_pd(_mm_add_pd(start, _mm_div_pd(_mm_cvtepi32_pd(minutes), _mm_set1_pd(1440.0))),
-                       _mm_div_pd(_mm_cvtepi32_pd(w.millis), _mm_set1_pd(86400000.0)));
-  return true;
-}
-
-inline bool pair_values(ValueEnd field2, ValueEnd field9, ValueEnd field8, PairValues* values) {
-  using namespace pair_detail;
+  const __m128i times = time_bytes(primary, secondary);
   const __m128i values29 = as_digits(value_bytes(field2, field9), kept(field2.n, field9.n));
   const __m128i value8 = as_digits(value_bytes(field8), low_word(kFieldBytes + field8.n));
-  // Digits but for a point before the last (byte 6 of each word 0), the
-  // three words checked as one by their larger bytes.
-  const __m128i limits = _mm_set1_epi64x(0x0900'0909'0909'0909);
-  if (_mm_movemask_epi8(within(_mm_max_epu8(values29, value8), limits)) != 0xFFFF) return false;
-  *values = {tenths(values29), tenth(value8)};
-  return true;
+  // Columns 1-7 digits (column 8 anything); in the fields digits but for a
+  // point before the last (byte 6 of each word 0), the three words checked
+  // as one by their larger bytes.
+  const __m128i time_limits = _mm_setr_epi8(9, 9, 9, 9, 9, 9, 9, -1, 9, 9, 9, 9, 9, 9, 9, -1);
+  const __m128i value_limits = _mm_set1_epi64x(0x0900'0909'0909'0909);
+  const __m128i time_digits = within(times, time_limits);
+  const __m128i usual = _mm_and_si128(time_digits, within(_mm_max_epu8(values29, value8), value_limits));
+  PairShape shape = PairShape::usual;
+  if (_mm_movemask_epi8(usual) == 0xFFFF) [[likely]] {
+    numbers->field2_field9 = tenths(values29);
+    numbers->field8 = tenth(value8);
+  } else {
+    if (_mm_movemask_epi8(time_digits) != 0xFFFF) return PairShape::other_times;
+    shape = PairShape::other_values;
+  }
+  const Weighted w = weighted(times);
+  const __m128i minutes = _mm_add_epi32(w.front, _mm_load_si128(reinterpret_cast<const __m128i*>(&hour.primary_minute)));
+  const __m128d start = _mm_loadu_pd(&hour.primary_start);
+  numbers->stamps = _mm_add_pd(_mm_add_pd(start, _mm_div_pd(_mm_cvtepi32_pd(minutes), _mm_set1_pd(1440.0))),
+                               _mm_div_pd(_mm_cvtepi32_pd(w.millis), _mm_set1_pd(86400000.0)));
+  return shape;
 }
 
 }  // namespace corvane::kernels::sse2
