@@ -151,8 +151,6 @@ template <auto time, auto value>
   return true;
 }
 
-// Writes one day line, then CR LF, to the day file (connection 3).
-void write_day_line(const DayValues& values);
 }  // namespace corvane
 
 #endif  // CORVANE_COMBINE_DAY_LINE_H_

@@ -3,7 +3,7 @@
 #include <random>
 #include <vector>
 
-#include "combine/day_line.h"
+#include "combine/day_line-inl.h"
 #include "files/connection.h"
 
 namespace corvane {

@@ -1,4 +1,4 @@
-#include "combine/day_line.h"
+#include "combine/day_line-inl.h"
 
 #include <gtest/gtest.h>
 

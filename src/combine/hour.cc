@@ -1,12 +1,12 @@
 #include "combine/hour.h"
 
-#include "combine/day_line.h"
+#include "combine/day_line-inl.h"
 #include "combine/run_observer.h"
 #include "combine/stream_record.h"
 #include "combine/time_stamp.h"
-#include "combine/usual_pair.h"
+#include "combine/usual_pair-inl.h"
 #include "files/condition.h"
-#include "files/connection.h"
+#include "files/connection-inl.h"
 #include "fields/numeric_input.h"
 
 namespace corvane {

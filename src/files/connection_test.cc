@@ -1,4 +1,4 @@
-#include "files/connection.h"
+#include "files/connection-inl.h"
 
 #include <gtest/gtest.h>
 

@@ -131,7 +131,7 @@ void check_pair_times(PairTimesOf pair_times, ReadPair read_pair) {
     // Only digits are taken; a time of another shape is the field reader's.
     const bool all_digits = first.find_first_not_of("0123456789") >= 7 && second.find_first_not_of("0123456789") >= 7;
     ASSERT_EQ(got.digits, all_digits) << first << " / " << second;
-    PairNumbers numbers;
+    PairNumbers numbers = {};
     const ValueEnd usual = {field.data(), 6, 4};
     const PairShape shape = read_pair(first.data(), second.data(), hour, usual, usual, usual, &numbers);
     ASSERT_EQ(shape, all_digits ? PairShape::usual : PairShape::other_times) << first << " / " << second;
@@ -174,7 +174,7 @@ bool check_values(ReadPair read_pair, const std::string& f2, const std::string& 
   // bytes before the field are digits, which the field must not take in.
   auto line = [](const std::string& text) { return std::string(20 - text.size(), '7') + text + ",zz"; };
   const std::string l2 = line(f2), l9 = line(f9), l8 = line(f8);
-  PairNumbers values;
+  PairNumbers values = {};
   const PairShape shape = read_pair("0112345,", "0223456,", kHour, {l2.data(), 20, f2.size()},
                                     {l9.data(), 20, f9.size()}, {l8.data(), 20, f8.size()}, &values);
   EXPECT_NE(shape, PairShape::other_times);

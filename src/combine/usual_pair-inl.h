@@ -1,20 +1,29 @@
-#include "combine/usual_pair.h"
+// The usual pair's reading, inline for the pair loop.
+#ifndef CORVANE_COMBINE_USUAL_PAIR_INL_H_
+#define CORVANE_COMBINE_USUAL_PAIR_INL_H_
 
 #include <cstddef>
 
+#include "combine/usual_pair.h"
 #include "fields/numeric_input.h"
 #include "kernels/kernels.h"
 
 namespace corvane {
 
-// Inlined into the pair loop when the program is linked with link-time
-// optimisation; without it an ordinary call, which GCC would warn about.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wattributes"
-[[gnu::hot, gnu::always_inline]] bool read_usual_pair(const char* primary, LineCommas primary_commas,
-                                                      const char* secondary, LineCommas secondary_commas,
-                                                      const HourStamps& hour, CommaTable& table,
-                                                      CommaPrefix& prefix, PairFields& fields) {
+// The usual pair: columns 1-7 of both lines digits; at least 11 commas that
+// count in the primary line's first 64 columns and 2 in the secondary's;
+// primary fields 8 and 9 and secondary field 2 each of 6 characters or fewer
+// and a number (in one step when each is one to four digits, a point and a
+// digit, or shorter: a point and a digit, one digit, or nothing). For it:
+// both lines scanned into the table, `fields` as reading field by field gives
+// them (stamp_in_hour of read_record_times, the windows of
+// scan_primary_line and scan_secondary_line read by read_value_field), and
+// true. For any other pair false, with the table as it was.
+// `prefix` is kept from one call to the next.
+
+inline bool read_usual_pair(const char* primary, LineCommas primary_commas, const char* secondary,
+                            LineCommas secondary_commas, const HourStamps& hour, CommaTable& table, CommaPrefix& prefix,
+                            PairFields& fields) {
   // The primary's commas from the 7th: its first 6 taken off at once when
   // its first 7 stand where the last primary line's did, otherwise one by
   // one, and the prefix kept for the next line. Then the secondary's from the 2nd.
@@ -69,6 +78,7 @@ namespace corvane {
   fields = {numbers.stamps, numbers.field2_field9, numbers.field8};
   return true;
 }
-#pragma GCC diagnostic pop
 
 }  // namespace corvane
+
+#endif  // CORVANE_COMBINE_USUAL_PAIR_INL_H_
