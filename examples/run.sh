@@ -4,6 +4,8 @@
 # not 0, else 1 when any day file differs, else 0. The copy is removed when all
 # match and kept (its place printed) otherwise.
 # Usage: examples/run.sh [PATH-TO-CORVANE]   (default: build/corvane)
+# With CORVANE_TEST_WRAPPER set (for example "valgrind -q" or an emulator),
+# corvane runs under that command.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 binary=$(realpath "${1:-$here/../build/corvane}") || exit 2
@@ -15,7 +17,9 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/corvane-example-XXXXXX") || exit 2
 cp -R "$here/cruise/." "$work/" || exit 2
 cd "$work" || exit 2
 echo "== corvane in $work"
-"$binary"
+# The wrapper's words are split.
+# shellcheck disable=SC2086
+${CORVANE_TEST_WRAPPER:-} "$binary"
 status=$?
 echo "== exit status $status"
 

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -32,14 +33,18 @@ std::string read_proc(const std::string& path) {
   return text;
 }
 
-// Threads of a process, from /proc.
-int thread_count(pid_t pid) {
+// Whether a process holds a file of `directory` open, from /proc.
+bool holds_file_in(pid_t pid, const std::string& directory) {
   std::error_code error;
-  int count = 0;
-  for (auto it = std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error);
-       !error && it != std::filesystem::directory_iterator(); it.increment(error))
-    ++count;
-  return count;
+  const std::filesystem::path real = std::filesystem::weakly_canonical(directory, error);
+  const std::string prefix = (error ? directory : real.string()) + "/";
+  for (auto it = std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error);
+       !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+    std::error_code link_error;
+    const std::string target = std::filesystem::read_symlink(it->path(), link_error).string();
+    if (!link_error && target.compare(0, prefix.size(), prefix) == 0) return true;
+  }
+  return false;
 }
 
 // Whether a process has ended (and waits to be collected).
@@ -186,20 +191,20 @@ RunResult run_corvane(const std::string& directory, const RunOptions& options) {
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
+    std::vector<std::string> words = test_wrapper();
+    words.push_back(binary);
     std::vector<char*> command;
-    std::string wrapper = std::getenv("CORVANE_TEST_WRAPPER") ? std::getenv("CORVANE_TEST_WRAPPER") : "";
-    for (char* word = std::strtok(wrapper.data(), " "); word; word = std::strtok(nullptr, " "))
-      command.push_back(word);
-    command.push_back(binary.data());
+    for (std::string& word : words) command.push_back(word.data());
     command.push_back(nullptr);
     execvp(command[0], command.data());
     _exit(252);
   });
   std::thread signaller;
   if (options.send_signal) {
-    signaller = std::thread([pid = child.pid, &options] {
-      // Two threads mean the interrupt watcher is up and the signals are blocked.
-      for (int k = 0; k < 500 && thread_count(pid) < 2; ++k)
+    signaller = std::thread([pid = child.pid, &options, &directory] {
+      // The interrupt watcher is up before the run opens its first file. (Not
+      // a count of threads: an emulator such as qemu adds threads of its own.)
+      for (int k = 0; k < 500 && !holds_file_in(pid, directory) && !ended(pid); ++k)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
       if (options.signal_when) {
         while (!options.signal_when() && !ended(pid)) std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -212,6 +217,13 @@ RunResult run_corvane(const std::string& directory, const RunOptions& options) {
   RunResult result = collect(child);
   if (signaller.joinable()) signaller.join();
   return result;
+}
+
+std::vector<std::string> test_wrapper() {
+  std::vector<std::string> words;
+  std::istringstream wrapper(std::getenv("CORVANE_TEST_WRAPPER") ? std::getenv("CORVANE_TEST_WRAPPER") : "");
+  for (std::string word; wrapper >> word;) words.push_back(word);
+  return words;
 }
 
 RunResult run_in_child(const std::function<void()>& body) { return collect(spawn(body)); }

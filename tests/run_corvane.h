@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace corvane::testing {
 
@@ -31,6 +32,10 @@ struct RunOptions {
 // With CORVANE_TEST_WRAPPER set (for example "valgrind -q --error-exitcode=99"),
 // the binary runs under that command.
 RunResult run_corvane(const std::string& directory, const RunOptions& options = {});
+
+// The words of CORVANE_TEST_WRAPPER (split at white space), to stand before a
+// program that a test starts itself; empty when it is not set.
+std::vector<std::string> test_wrapper();
 
 // Runs `body` in a forked child (which must end the process itself, as a
 // fatal condition does) and collects its exit status and output bytes.

@@ -24,12 +24,13 @@ using testing::TempDir;
 
 RunResult run_audit(const std::string& directory, std::vector<std::string> options = {}) {
   return testing::run_in_child([&] {
-    std::vector<std::string> words = {CORVANE_AUDIT_BINARY, "--dir", directory};
+    std::vector<std::string> words = testing::test_wrapper();
+    words.insert(words.end(), {CORVANE_AUDIT_BINARY, "--dir", directory});
     words.insert(words.end(), options.begin(), options.end());
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
-    execv(argv[0], argv.data());
+    execvp(argv[0], argv.data());
     std::abort();
   });
 }

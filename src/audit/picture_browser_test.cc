@@ -144,14 +144,16 @@ TEST(PictureCommand, PageNamedFromTheStartingDirectoryAndOneThatCannotBeWritten)
   TempDir dir;
   std::filesystem::create_directories(dir.file("run"));
   dir.write("run/ship.inp", "nav/gps\ngyro/hdg\n200 200\n24\n");
-  const std::string audit = "cd '" + dir.path() + "' && '" CORVANE_AUDIT_BINARY "' --dir run ";
+  const std::string audit = "cd '" + dir.path() + "' && $CORVANE_TEST_WRAPPER '" CORVANE_AUDIT_BINARY "' --dir run ";
   EXPECT_EQ(shell(audit + "--html page.html >report.txt"), 1);
   EXPECT_TRUE(dir.exists("page.html"));
   EXPECT_FALSE(dir.exists("run/page.html"));
   EXPECT_NE(dir.read("page.html").find("<h1>corvane-audit: year 24, days 200 to 200</h1>"), std::string::npos);
   // Without a settings file: a page with no day, and still no ship.inp.
   std::filesystem::create_directories(dir.file("bare"));
-  EXPECT_EQ(shell("cd '" + dir.path() + "' && '" CORVANE_AUDIT_BINARY "' --dir bare --html bare.html >report.txt"), 1);
+  EXPECT_EQ(shell("cd '" + dir.path() + "' && $CORVANE_TEST_WRAPPER '" CORVANE_AUDIT_BINARY
+                  "' --dir bare --html bare.html >report.txt"),
+            1);
   EXPECT_NE(dir.read("bare.html").find("<p>0 days. Findings: 2. corvane stops at its settings file.</p>"),
             std::string::npos);
   EXPECT_FALSE(dir.exists("bare/ship.inp"));
@@ -165,9 +167,11 @@ TEST(PictureBrowser, ChromiumReadsEveryRowAndCellOfTheAuditsPageAndDrawsIt) {
   TempDir dir;
   write_cruise(dir);
   // The report on standard output stays as it is, the page goes to the file.
-  ASSERT_EQ(shell("cd '" + dir.path() + "' && '" CORVANE_AUDIT_BINARY "' --html page.html >report.txt"), 1)
+  ASSERT_EQ(shell("cd '" + dir.path() + "' && $CORVANE_TEST_WRAPPER '" CORVANE_AUDIT_BINARY
+                  "' --html page.html >report.txt"),
+            1)
       << dir.read("report.txt");
-  ASSERT_EQ(shell("cd '" + dir.path() + "' && '" CORVANE_AUDIT_BINARY "' >plain.txt"), 1);
+  ASSERT_EQ(shell("cd '" + dir.path() + "' && $CORVANE_TEST_WRAPPER '" CORVANE_AUDIT_BINARY "' >plain.txt"), 1);
   EXPECT_EQ(dir.read("report.txt"), dir.read("plain.txt"));
   const std::string url = "file://" + dir.file("page.html");
 
