@@ -64,7 +64,7 @@ inline IntegerField read_integer_field(FieldWindow window, int width) {
 RealField read_real_field(FieldWindow window, int width = 6, int decimals = 1);
 
 // read_real_field(window, width, 1), bit for bit, with the usual field of a
-// record line inline when `width` is 6: blanks, an optional minus, one to
+// record line inline when `width` is 6: blanks, an optional sign, one to
 // four digits, a point and one digit, e.g. "  12.3", " -4.5", "359.9".
 // Precondition: when the window has 3 characters or more, the 5 bytes before
 // its start are readable. The comma windows of a record line meet it: one
@@ -124,7 +124,7 @@ inline std::uint64_t value_field_others(std::uint64_t x) {
   return ((x + 0x767F'7676'7676'7676ULL) | x) & 0x8080'8080'8080'8080ULL;
 }
 
-// A field with blanks, or blanks then a minus, before its digits: `others`
+// A field with blanks, or blanks then a sign, before its digits: `others`
 // marks bytes 0-4 only (bytes 5-7 are digit, point, digit). A zero digit
 // among the blanks is a leading zero and may stay.
 inline RealField read_value_field_after_blanks(FieldWindow window, std::uint32_t n, std::uint64_t x,
@@ -137,6 +137,8 @@ inline RealField read_value_field_after_blanks(FieldWindow window, std::uint32_t
   // A minus in the last byte marked, and nothing but blanks in the field before it.
   const std::uint64_t blanks = 0x1010'1010'1010'1010ULL & (head_bytes >> 8) & field_bytes(n);
   if (head == (blanks | (std::uint64_t{0x1D} << 56) >> above)) return {-value, true};
+  // A plus the same way.
+  if (head == (blanks | (std::uint64_t{0x1B} << 56) >> above)) return {value, true};
   return read_other_value_field(window, 6);
 }
 

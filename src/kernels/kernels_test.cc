@@ -42,12 +42,13 @@ ByteMarks reference_marks(const char* field, std::size_t length, char mark) {
 // feed among the pending ones, one CR before it dropped, the field the line's
 // bytes then blanks, the marks those of the filled field.
 void check_pass(PassLine pass, const std::string& bytes, std::size_t pending, std::size_t length) {
-  ASSERT_EQ(bytes.size(), kPassBytes);
+  ASSERT_GE(bytes.size(), kPassBytes);
+  ASSERT_LE(pending, bytes.size());
   char field[kPaddedFieldRoom];
   std::memset(field, '?', sizeof field);
   PassedLine line = {0, 0, {0, 0}};
   const bool taken = pass(bytes.data(), pending, field, length, ',', &line);
-  const std::size_t feed = bytes.find('\n');
+  const std::size_t feed = bytes.find('\n');  // past the pending bytes, none
   std::size_t count = feed;
   if (count != std::string::npos && count > 0 && bytes[count - 1] == '\r') --count;
   // A line of Ctrl-Z alone is left to the general way, which ends the file there.
@@ -86,6 +87,22 @@ void check_line_pass(PassLine pass) {
       // Fewer bytes pending than the line needs, or just enough.
       for (std::size_t pending : {std::size_t{1}, count, count + 1, count + 2})
         if (pending >= 1 && pending <= kPassBytes) check_pass(pass, bytes, pending, 90);
+    }
+  }
+  // Lines longer than the pass: their line feed past it, pending or not.
+  for (std::size_t count : {96, 97, 120, 200, 4000}) {
+    for (int cr = 0; cr < 2; ++cr) {
+      std::string bytes(count + 1 + 20, 'x');
+      for (char& c : bytes) c = alphabet[random() % alphabet.size()];
+      for (std::size_t i = 0; i < count; ++i)
+        if (bytes[i] == '\n') bytes[i] = ',';
+      bytes[count] = '\n';
+      if (cr) bytes[count - 1] = '\r';
+      for (std::size_t length : {16, 64, 90, 96}) {
+        check_pass(pass, bytes, bytes.size(), length);
+        check_pass(pass, bytes, count, length);
+        check_pass(pass, bytes, count + 1, length);
+      }
     }
   }
 }

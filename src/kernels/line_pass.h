@@ -44,15 +44,16 @@ struct PassedLine {
 //   bool pass_line(const char* from, std::size_t pending, char* field,
 //                  std::size_t length, char mark, PassedLine* line);
 //
-// Precondition: 96 bytes readable from `from`, of which the first `pending`
-// (1 or more) are the line's candidates (the rest may hold anything);
-// `field` has kPaddedFieldRoom bytes and `length` is 16 to 96; `mark` is
-// neither a line feed nor a CR nor a blank. When a line feed stands in the
-// first min(pending, 96) bytes and the line it ends is not Ctrl-Z alone (the
-// end of a file, which the general way reads): the field holds the
-// line's first `length` bytes then blanks (its scratch anything), `line` is
-// set with the marks of `mark` in the field's first min(count, length)
-// bytes, and the answer is true. Otherwise false, with nothing written.
+// Precondition: the first `pending` bytes from `from` (1 or more) are the
+// line's candidates, and at least 96 bytes are readable there (past the
+// pending ones they may hold anything); `field` has kPaddedFieldRoom bytes
+// and `length` is 16 to 96; `mark` is neither a line feed nor a CR nor a
+// blank. When a line feed stands among the pending bytes and the line it
+// ends is not Ctrl-Z alone (the end of a file, which the general way reads):
+// the field holds the line's first `length` bytes then blanks (its scratch
+// anything), `line` is set with the marks of `mark` in the field's first
+// min(count, length) bytes, and the answer is true. Otherwise false, with
+// nothing written.
 //
 // And
 //

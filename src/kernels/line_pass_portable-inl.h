@@ -5,10 +5,34 @@
 #include <bit>
 #include <cstring>
 
+#include "kernels/line_feed.h"
 #include "kernels/line_pass.h"
 #include "kernels/words.h"
 
 namespace corvane::kernels::portable {
+
+inline ByteMarks mark_bytes(const char* field, std::size_t length, char mark) {
+  if (length > 128) length = 128;
+  ByteMarks found = {0, 0};
+  auto put = [&](std::uint64_t bits, std::size_t at) {
+    if (at < 64) {
+      found.low |= bits << at;
+      if (at + 8 > 64) found.high |= bits >> (64 - at);
+    } else {
+      found.high |= bits << (at - 64);
+    }
+  };
+  if (length < 8) {
+    for (std::size_t i = 0; i < length; ++i)
+      if (field[i] == mark) found.low |= std::uint64_t{1} << i;
+    return found;
+  }
+  std::size_t at = 0;
+  for (; at + 8 <= length; at += 8) put(byte_bits(bytes_equal(load_word(field + at), mark)), at);
+  // The last word ends with the field.
+  if (at != length) put(byte_bits(bytes_equal(load_word(field + length - 8), mark)), length - 8);
+  return found;
+}
 
 inline bool pass_line(const char* from, std::size_t pending, char* field, std::size_t length, char mark,
                       PassedLine* line) {
@@ -30,7 +54,19 @@ inline bool pass_line(const char* from, std::size_t pending, char* field, std::s
       break;
     }
   }
-  if (feed >= pending || feed == kPassBytes) return false;
+  if (feed >= pending) return false;
+  if (feed == kPassBytes) {
+    // A line longer than the pass, whose line feed is pending: the field is
+    // its first bytes.
+    const char* end = pending > kPassBytes ? find_line_feed(from + kPassBytes, pending - kPassBytes) : nullptr;
+    if (end == nullptr) return false;
+    for (std::size_t at = 0; at < length; at += 8) store_word(field + at, word[at / 8]);
+    feed = static_cast<std::size_t>(end - from);
+    const std::size_t count = feed - (from[feed - 1] == '\r');
+    if (count < length) std::memset(field + count, ' ', length - count);  // a CR at byte 95
+    *line = {feed, count, mark_bytes(field, count < length ? count : length, mark)};
+    return true;
+  }
   std::size_t count = feed;
   count -= static_cast<std::size_t>(from[count - (count != 0)] == '\r');
   if (count == 1 && from[0] == '\x1a') [[unlikely]]
@@ -54,29 +90,6 @@ inline bool pass_line(const char* from, std::size_t pending, char* field, std::s
     found.high |= std::uint64_t{byte_bits(bytes_equal(word[i], mark))} << (8 * (i - 8));
   *line = {feed, count, marks_below(found, count < length ? count : length)};
   return true;
-}
-
-inline ByteMarks mark_bytes(const char* field, std::size_t length, char mark) {
-  if (length > 128) length = 128;
-  ByteMarks found = {0, 0};
-  auto put = [&](std::uint64_t bits, std::size_t at) {
-    if (at < 64) {
-      found.low |= bits << at;
-      if (at + 8 > 64) found.high |= bits >> (64 - at);
-    } else {
-      found.high |= bits << (at - 64);
-    }
-  };
-  if (length < 8) {
-    for (std::size_t i = 0; i < length; ++i)
-      if (field[i] == mark) found.low |= std::uint64_t{1} << i;
-    return found;
-  }
-  std::size_t at = 0;
-  for (; at + 8 <= length; at += 8) put(byte_bits(bytes_equal(load_word(field + at), mark)), at);
-  // The last word ends with the field.
-  if (at != length) put(byte_bits(bytes_equal(load_word(field + length - 8), mark)), length - 8);
-  return found;
 }
 
 }  // namespace corvane::kernels::portable

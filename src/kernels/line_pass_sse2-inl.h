@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "kernels/line_pass.h"
+#include "kernels/line_feed.h"
 
 namespace corvane::kernels::sse2 {
 
@@ -43,7 +44,22 @@ inline __m128i line_or_blanks(__m128i bytes, std::size_t at, __m128i count) {
   }
   // Feeds past the pending bytes are none.
   feeds = marks_below(feeds, pending);
-  if ((feeds.low | feeds.high) == 0) return false;
+  const __m128i mark_bytes = _mm_set1_epi8(mark);
+  if ((feeds.low | feeds.high) == 0) {
+    // A line longer than the pass, whose line feed is pending: the field is
+    // its first bytes.
+    const char* end = pending > kPassBytes ? find_line_feed(from + kPassBytes, pending - kPassBytes) : nullptr;
+    if (end == nullptr) return false;
+    for (std::size_t at = 0; at < length; at += 16)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(field + at), block[at / 16]);
+    const std::size_t feed = static_cast<std::size_t>(end - from);
+    const std::size_t count = feed - (from[feed - 1] == '\r');
+    if (count < length) std::memset(field + count, ' ', length - count);  // a CR at byte 95
+    ByteMarks found = {0, 0};
+    for (std::size_t i = 0; i < kPassBytes / 16; ++i) mark_block(block[i], mark_bytes, 16 * i, found);
+    *line = {feed, count, marks_below(found, count < length ? count : length)};
+    return true;
+  }
   const std::size_t feed = feeds.low != 0 ? static_cast<std::size_t>(std::countr_zero(feeds.low))
                                           : 64 + static_cast<std::size_t>(std::countr_zero(feeds.high));
   std::size_t count = feed;
@@ -52,7 +68,6 @@ inline __m128i line_or_blanks(__m128i bytes, std::size_t at, __m128i count) {
   const __m128i limit = _mm_set1_epi8(static_cast<char>(count));
   for (std::size_t at = 0; at < length; at += 16)
     _mm_storeu_si128(reinterpret_cast<__m128i*>(field + at), line_detail::line_or_blanks(block[at / 16], at, limit));
-  const __m128i mark_bytes = _mm_set1_epi8(mark);
   ByteMarks found = {0, 0};
   for (std::size_t i = 0; i < kPassBytes / 16; ++i) mark_block(block[i], mark_bytes, 16 * i, found);
   *line = {feed, count, marks_below(found, count < length ? count : length)};
