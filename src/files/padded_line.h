@@ -20,7 +20,8 @@ namespace corvane {
 // line (not one of only Ctrl-Z, which ends the file): the buffer moves past
 // the line. False for every other line, with the buffer as it was (the field
 // may have been written).
-inline bool padded_line_in_pass(LineBuffer& b, char* field, std::size_t length, char mark, ByteMarks* marks) {
+[[gnu::always_inline]] inline bool padded_line_in_pass(LineBuffer& b, char* field, std::size_t length, char mark,
+                                                       ByteMarks* marks) {
   const std::size_t pending = b.pending_count();
   if (pending < kPassBytes && (pending == 0 || static_cast<std::size_t>(b.bytes + b.capacity - b.next) < kPassBytes))
     [[unlikely]]

@@ -22,7 +22,7 @@ inline std::int32_t units_of(double x, double* rest_squared) {
 
 }  // namespace day_detail
 
-inline DayTexts day_units(const DayValues& v, DayUnits* u) {
+[[gnu::always_inline]] inline DayTexts day_units(const DayValues& v, DayUnits* u) {
   using day_detail::units_of;
   double r[5];
   const std::int32_t all[5] = {units_of<6>(v.primary_stamp, &r[0]), units_of<6>(v.secondary_stamp, &r[1]),

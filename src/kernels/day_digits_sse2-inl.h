@@ -65,7 +65,7 @@ inline __m128d off_half(__m128d a, __m128d b, __m128d c) {
 
 }  // namespace day_detail
 
-inline DayTexts day_units(const DayValues& v, DayUnits* u) {
+[[gnu::always_inline]] inline DayTexts day_units(const DayValues& v, DayUnits* u) {
   using namespace day_detail;
   using fixed::kAbove;
   using fixed::kBelow;

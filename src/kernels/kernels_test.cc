@@ -179,8 +179,11 @@ void check_pair_times(PairTimesOf pair_times, ReadPair read_pair) {
   for (int i = 0; i < 20000; ++i) {
     char a[9];
     char b[9];
-    std::snprintf(a, sizeof a, "%02u%05u", static_cast<unsigned>(random() % 100), static_cast<unsigned>(random() % 100000));
-    std::snprintf(b, sizeof b, "%02u%05u", static_cast<unsigned>(random() % 100), static_cast<unsigned>(random() % 100000));
+    auto time = [&](char* out) {
+      std::snprintf(out, 9, "%02u%05u", static_cast<unsigned>(random() % 100), static_cast<unsigned>(random() % 100000));
+    };
+    time(a);
+    time(b);
     check(std::string(a) + ",", std::string(b) + "A");
   }
 }

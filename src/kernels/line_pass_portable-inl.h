@@ -34,8 +34,10 @@ inline ByteMarks mark_bytes(const char* field, std::size_t length, char mark) {
   return found;
 }
 
-inline bool pass_line(const char* from, std::size_t pending, char* field, std::size_t length, char mark,
-                      PassedLine* line) {
+// Inlined into its caller in every build, so that the field's length and
+// the marks the caller keeps are known there.
+[[gnu::always_inline]] inline bool pass_line(const char* from, std::size_t pending, char* field, std::size_t length,
+                                             char mark, PassedLine* line) {
   static_assert(kPaddedFieldRoom >= kPassBytes + 32);
   constexpr std::size_t kWords = kPassBytes / 8;
   std::uint64_t word[kWords];

@@ -74,8 +74,10 @@ inline __m128i line_or_blanks(__m128i bytes, std::size_t at, __m128i count) {
   return true;
 }
 
-inline bool pass_line(const char* from, std::size_t pending, char* field, std::size_t length, char mark,
-                      PassedLine* line) {
+// Inlined into its caller in every build, so that the field's length and
+// the marks the caller keeps are known there.
+[[gnu::always_inline]] inline bool pass_line(const char* from, std::size_t pending, char* field, std::size_t length,
+                                             char mark, PassedLine* line) {
   using line_detail::mark_block;
   // Stores reach no further than byte 96 + 32 of the field: whole blocks up
   // to its length, and blanks over the 32 bytes from the line's end.
@@ -92,8 +94,8 @@ inline bool pass_line(const char* from, std::size_t pending, char* field, std::s
   const __m128i least = _mm_min_epu8(_mm_min_epu8(block[0], block[1]), _mm_min_epu8(block[2], block[3]));
   const std::uint32_t feeds = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block[4], feed_bytes))) |
                               static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block[5], feed_bytes))) << 16;
-  if ((length >= kPassBytes) | (pending < kPassBytes) | (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(least, feed_bytes), least)) != 0) |
-      (feeds == 0)) [[unlikely]]
+  const bool low_bytes = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(least, feed_bytes), least)) != 0;
+  if ((length >= kPassBytes) | (pending < kPassBytes) | low_bytes | (feeds == 0)) [[unlikely]]
     return pass_any_line(from, pending, field, length, mark, line);
   const std::size_t feed = 64 + static_cast<unsigned>(__builtin_ctz(feeds));  // feeds is not 0
   std::size_t count = feed;

@@ -49,8 +49,9 @@ inline PairTimes pair_times(const char* first, const char* second) {
   return times;
 }
 
-inline PairShape read_pair(const char* primary, const char* secondary, const HourStamps& hour, ValueEnd field2,
-                           ValueEnd field9, ValueEnd field8, PairNumbers* numbers) {
+[[gnu::always_inline]] inline PairShape read_pair(const char* primary, const char* secondary, const HourStamps& hour,
+                                                  ValueEnd field2, ValueEnd field9, ValueEnd field8,
+                                                  PairNumbers* numbers) {
   using namespace pair_detail;
   const PairTimes t = pair_times(primary, secondary);
   if (!t.digits) return PairShape::other_times;

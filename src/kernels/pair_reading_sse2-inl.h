@@ -109,8 +109,9 @@ inline PairTimes pair_times(const char* first, const char* second) {
   return {{low(offsets), low(counts)}, {low(offsets >> 32), low(counts >> 32)}, true};
 }
 
-inline PairShape read_pair(const char* primary, const char* secondary, const HourStamps& hour, ValueEnd field2,
-                           ValueEnd field9, ValueEnd field8, PairNumbers* numbers) {
+[[gnu::always_inline]] inline PairShape read_pair(const char* primary, const char* secondary, const HourStamps& hour,
+                                                  ValueEnd field2, ValueEnd field9, ValueEnd field8,
+                                                  PairNumbers* numbers) {
   using namespace pair_detail;
   static_assert(offsetof(HourStamps, secondary_start) == offsetof(HourStamps, primary_start) + 8);
   static_assert(offsetof(HourStamps, secondary_minute) == offsetof(HourStamps, primary_minute) + 4);
@@ -134,7 +135,8 @@ inline PairShape read_pair(const char* primary, const char* secondary, const Hou
     shape = PairShape::other_values;
   }
   const Weighted w = weighted(times);
-  const __m128i minutes = _mm_add_epi32(w.front, _mm_load_si128(reinterpret_cast<const __m128i*>(&hour.primary_minute)));
+  const __m128i minutes =
+      _mm_add_epi32(w.front, _mm_load_si128(reinterpret_cast<const __m128i*>(&hour.primary_minute)));
   const __m128d start = _mm_loadu_pd(&hour.primary_start);
   numbers->stamps = _mm_add_pd(_mm_add_pd(start, _mm_div_pd(_mm_cvtepi32_pd(minutes), _mm_set1_pd(1440.0))),
                                _mm_div_pd(_mm_cvtepi32_pd(w.millis), _mm_set1_pd(86400000.0)));

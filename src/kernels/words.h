@@ -54,7 +54,9 @@ inline std::uint32_t byte_bits(std::uint64_t marked) {
 }
 
 // 0xFF in the lowest n bytes (n from 0 to 8).
-inline std::uint64_t low_bytes_mask(std::size_t n) { return n >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1; }
+inline std::uint64_t low_bytes_mask(std::size_t n) {
+  return n >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1;
+}
 
 }  // namespace corvane::kernels
 
