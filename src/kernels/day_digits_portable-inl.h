@@ -36,12 +36,15 @@ inline std::int32_t units_of(double x, double* rest_squared) {
   constexpr auto kValueAbove = static_cast<std::uint32_t>(fixed::kAbove<6, 1>);
   auto time_positive = [](std::int32_t units) { return static_cast<std::uint32_t>(units) - kDay < kTimeAbove - kDay; };
   auto value_positive = [](std::int32_t units) { return static_cast<std::uint32_t>(units) - 1 < kValueAbove - 1; };
-  if (time_positive(all[0]) & time_positive(all[1]) & value_positive(all[2]) & value_positive(all[3]) &
-      value_positive(all[4])) [[likely]]
+  bool positive = time_positive(all[0]);
+  bool plain = fixed::plain<10, 6>(all[0]);
+  for (int k = 1; k < 5; ++k) {
+    positive &= k < 2 ? time_positive(all[k]) : value_positive(all[k]);
+    plain &= k < 2 ? fixed::plain<10, 6>(all[k]) : fixed::plain<6, 1>(all[k]);
+  }
+  if (positive) [[likely]]
     return DayTexts::positive;
-  if (fixed::plain<10, 6>(all[0]) & fixed::plain<10, 6>(all[1]) & fixed::plain<6, 1>(all[2]) &
-      fixed::plain<6, 1>(all[3]) & fixed::plain<6, 1>(all[4]))
-    return DayTexts::plain;
+  if (plain) return DayTexts::plain;
   return DayTexts::undecided;
 }
 

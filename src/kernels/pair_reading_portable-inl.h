@@ -45,7 +45,9 @@ inline std::uint64_t others(std::uint64_t x) { return ((x + 0x767F'7676'7676'767
 
 inline PairTimes pair_times(const char* first, const char* second) {
   PairTimes times;
-  times.digits = pair_detail::time_digits(first, &times.first) & pair_detail::time_digits(second, &times.second);
+  const bool first_digits = pair_detail::time_digits(first, &times.first);
+  const bool second_digits = pair_detail::time_digits(second, &times.second);
+  times.digits = first_digits & second_digits;
   return times;
 }
 
