@@ -148,8 +148,8 @@ class Collector final : public RunObserver {
       note_stop(stop, Subject::day_file);
     }
     OutputLine line(kDayConnection);
-    compose_day_line(line, pair.primary_stamp, pair.secondary_stamp, pair.secondary_field2, pair.primary_field9,
-                     pair.primary_field8);
+    compose_day_line(line, {pair.primary_stamp, pair.secondary_stamp, pair.secondary_field2, pair.primary_field9,
+                           pair.primary_field8});
     const std::string_view text = line.text();
     const DayLineValues values = {pair.primary_stamp, pair.secondary_stamp, pair.secondary_field2,
                                   pair.primary_field9, pair.primary_field8};

@@ -22,7 +22,7 @@ namespace {
 // A day line as the run composes it.
 std::string day_line(const DayLineValues& v) {
   OutputLine line = begin_line(kDayConnection);
-  compose_day_line(line, v.primary_time, v.secondary_time, v.heading, v.course, v.speed);
+  compose_day_line(line, {v.primary_time, v.secondary_time, v.heading, v.course, v.speed});
   return std::string(line.text());
 }
 

@@ -3,7 +3,7 @@
 #include <random>
 #include <vector>
 
-#include "combine/day_line.h"
+#include "combine/day_line-inl.h"
 #include "files/connection.h"
 
 namespace corvane {
@@ -26,7 +26,7 @@ void BM_DayLineImage(benchmark::State& state) {
   std::size_t i = 0;
   for (auto _ : state) {
     const double* v = &values[(i++ % 800) * 5];
-    benchmark::DoNotOptimize(compose_day_image(out, v[0], v[1], v[2], v[3], v[4]));
+    benchmark::DoNotOptimize(compose_day_image(out, {v[0], v[1], v[2], v[3], v[4]}));
     benchmark::DoNotOptimize(out);  // the stores stay
     benchmark::ClobberMemory();
   }
@@ -39,7 +39,7 @@ void BM_WriteDayLineImage(benchmark::State& state) {
   std::size_t i = 0;
   for (auto _ : state) {
     const double* v = &values[(i++ % 800) * 5];
-    write_day_line(v[0], v[1], v[2], v[3], v[4]);
+    write_day_line({v[0], v[1], v[2], v[3], v[4]});
   }
   close_connection(3);
 }

@@ -1,4 +1,4 @@
-#include "combine/day_line.h"
+#include "combine/day_line-inl.h"
 
 #include <gtest/gtest.h>
 
@@ -20,19 +20,20 @@ using testing::TempDir;
 
 struct Values {
   double v[5];
+  DayValues day() const { return {v[0], v[1], v[2], v[3], v[4]}; }
 };
 
 // The line as compose_day_line and end_line give it.
 std::string reference(const Values& x) {
   OutputLine line(3);
-  compose_day_line(line, x.v[0], x.v[1], x.v[2], x.v[3], x.v[4]);
+  compose_day_line(line, x.day());
   return std::string(line.record());
 }
 
 // The image's bytes, or "" when it leaves the line to compose_day_line.
 std::string image_of(const Values& x) {
   char out[kDayImageRoom];
-  if (!compose_day_image(out, x.v[0], x.v[1], x.v[2], x.v[3], x.v[4])) return "";
+  if (!compose_day_image(out, x.day())) return "";
   return std::string(out, kDayLineBytes);
 }
 
@@ -161,17 +162,6 @@ TEST(DayLine, ImageIsTheComposedLineForRandomValues) {
           default: x.v[k] = any_bits(); break;
         }
       }
-#if defined(__SSE2__)
-      // The vector rounding gives what the one-by-one rounding gives, or leaves the line to it.
-      DayUnits pairs;
-      DayUnits single;
-      const day_image::Texts texts = day_image::units_in_pairs(pairs, x.v[0], x.v[1], x.v[2], x.v[3], x.v[4]);
-      if (texts != day_image::Texts::undecided) {
-        ASSERT_TRUE(day_image::units_one_by_one(single, x.v[0], x.v[1], x.v[2], x.v[3], x.v[4]));
-        for (int k = 0; k < 5; ++k) ASSERT_EQ(pairs.units[k], single.units[k]) << x.v[k];
-        ASSERT_EQ(texts == day_image::Texts::positive, day_image::positive(single));
-      }
-#endif
       const std::string image = image_of(x);
       ++lines;
       if (image.empty()) continue;
@@ -198,7 +188,7 @@ TEST(DayLine, EachLineIsOneWriteOfItsComposedText) {
   };
   std::string expected;
   for (const Values& x : lines) {
-    write_day_line(x.v[0], x.v[1], x.v[2], x.v[3], x.v[4]);
+    write_day_line(x.day());
     expected += reference(x);
   }
   close_connection(3);

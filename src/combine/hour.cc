@@ -1,12 +1,12 @@
 #include "combine/hour.h"
 
-#include "combine/day_line.h"
+#include "combine/day_line-inl.h"
 #include "combine/run_observer.h"
 #include "combine/stream_record.h"
 #include "combine/time_stamp.h"
-#include "combine/usual_pair.h"
+#include "combine/usual_pair-inl.h"
 #include "files/condition.h"
-#include "files/connection.h"
+#include "files/connection-inl.h"
 #include "fields/numeric_input.h"
 
 namespace corvane {
@@ -174,7 +174,7 @@ bool stale(int stored, int k) { return stored < k + 1; }
       tell_pair(*observer, state, pair + 1, fields.stamps[0], fields.stamps[1], fields.values[0], fields.values[1],
                 fields.primary_field8);
     } else {
-      write_day_line(fields.stamps[0], fields.stamps[1], fields.values[0], fields.values[1], fields.primary_field8);
+      write_day_line({fields.stamps[0], fields.stamps[1], fields.values[0], fields.values[1], fields.primary_field8});
     }
   }
   return ended(HourEnd::pair_limit, kPairLimit);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "combine/hour_result.h"
 #include "combine/stream_record.h"
 #include "combine/usual_pair.h"
 #include "fields/numeric_input.h"
@@ -26,30 +27,6 @@ struct PairingState {
   char secondary_line[kPaddedFieldRoom];
   CommaTable commas;
   CommaPrefix primary_prefix;
-};
-
-enum class HourEnd : std::uint8_t {
-  primary_end,    // the primary file ended
-  secondary_end,  // the secondary file ended; the primary record read last is dropped
-  pair_limit,     // kPairLimit pairs
-  stopped,        // a condition the run has no recovery from; see HourStop
-};
-
-// Where an hour met a condition that ends the run: 24 when an hourly file
-// ends before its header (on `connection`), 64 for a field that is not a
-// number. The run reports the latter as connection -5.
-struct HourStop {
-  int condition = 0;   // 0 when the hour did not stop
-  int connection = 0;  // the hourly file whose line it was: 1 or 2
-  std::int32_t line = 0;  // line of that file, the header being line 1
-  FieldWindow field = {nullptr, 0};  // the field that was refused, inside that line
-  int column = 0;      // the field's first column, from 1 (0 without a field)
-};
-
-struct HourResult {
-  HourEnd ended_by;
-  std::int32_t pairs;  // day lines written (or handed to the observer)
-  HourStop stop;       // ended_by == stopped
 };
 
 // Reads the two headers, then pairs the records of the primary file

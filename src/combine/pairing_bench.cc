@@ -13,9 +13,9 @@
 #include "combine/hour.h"
 #include "combine/stream_record.h"
 #include "combine/time_stamp.h"
-#include "combine/usual_pair.h"
+#include "combine/usual_pair-inl.h"
 #include "fields/numeric_input.h"
-#include "files/connection.h"
+#include "files/connection-inl.h"
 
 namespace corvane {
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "combine/hour.h"
+#include "combine/hour_result.h"
 
 namespace corvane {
 

@@ -7,23 +7,9 @@
 #include <cstdint>
 
 #include "combine/stream_record.h"
+#include "kernels/pair_reading.h"
 
 namespace corvane {
-
-// What the stamps of an hour's records share: each stream's hour_start and
-// header minute. (Aligned and filled up, so that the minutes are read as one
-// vector of four.)
-struct alignas(16) HourStamps {
-  double primary_start;
-  double secondary_start;
-  std::int32_t primary_minute;
-  std::int32_t secondary_minute;
-  std::int32_t unused[2] = {0, 0};
-};
-
-// Two numbers side by side, the first lowest: one vector register where the
-// machine has them, which the day line takes as it is.
-using NumberPair = double __attribute__((vector_size(16)));
 
 // A pair's numbers in the order the day line takes them.
 struct PairFields {
@@ -39,19 +25,6 @@ struct CommaPrefix {
   std::uint64_t commas_or_after = 0;  // its commas, with `after`
   std::uint64_t before = 0;           // its first 6 commas
 };
-
-// The usual pair: columns 1-7 of both lines digits; at least 11 commas that
-// count in the primary line's first 64 columns and 2 in the secondary's;
-// primary fields 8 and 9 and secondary field 2 each of 6 characters or fewer
-// and a number (in one step when each is one to four digits, a point and a
-// digit, or shorter: a point and a digit, one digit, or nothing). For it: both lines scanned into the table, `fields` as reading field by
-// field gives them (stamp_in_hour of read_record_times, the windows of
-// scan_primary_line and scan_secondary_line read by read_value_field), and
-// true. For any other pair false, with the table as it was.
-// `prefix` is kept from one call to the next.
-bool read_usual_pair(const char* primary, LineCommas primary_commas, const char* secondary,
-                     LineCommas secondary_commas, const HourStamps& hour, CommaTable& table, CommaPrefix& prefix,
-                     PairFields& fields);
 
 }  // namespace corvane
 

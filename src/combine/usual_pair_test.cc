@@ -1,4 +1,4 @@
-#include "combine/usual_pair.h"
+#include "combine/usual_pair-inl.h"
 
 #include <gtest/gtest.h>
 

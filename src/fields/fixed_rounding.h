@@ -9,9 +9,7 @@
 #include <cmath>
 #include <cstdint>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "kernels/rounding.h"
 
 namespace corvane::fixed {
 
@@ -73,13 +71,7 @@ template <int kDecimals>
 
 // y rounded to the nearest integer, half to even, for |y| < 2^30; a larger
 // |y| or not-a-number gives a value of magnitude 2^30 or more.
-[[gnu::always_inline]] inline std::int32_t nearest_int(double y) {
-#if defined(__SSE2__)
-  return _mm_cvtsd_si32(_mm_set_sd(y));  // INT32_MIN beyond the int32 range
-#else
-  return std::fabs(y) < 0x1p30 ? static_cast<std::int32_t>(std::nearbyint(y)) : INT32_MIN;
-#endif
-}
+inline std::int32_t nearest_int(double y) { return kernels::chosen::nearest_int(y); }
 
 // The exact rounding of x * scale with x's sign, where the estimate landed on a half.
 // Input: x normal, |x| < 2^52, |x| * scale < 2^63.
@@ -107,64 +99,6 @@ template <int kDecimals>
     return exact_signed_units(x, kPowersOfTen[kDecimals]);
   return units;
 }
-
-#if defined(__SSE2__)
-// signed_units for two values at once: lane k of `units` (k = 0, 1) is x's
-// lane k rounded as nearest_int rounds. A product on a half is settled only
-// by signed_units; `rest_squared` tells which lanes may be one: the rest
-// after rounding lies within 1/2, so its square is at most 1/4, and is 1/4
-// for a half (and for a rest a few ulps short of one, which costs only the
-// way round).
-struct UnitsPair {
-  __m128i units;  // lanes 2 and 3 zero
-  __m128d rest_squared;
-};
-
-// Both lanes of a constant in one load.
-struct alignas(16) DoublePair {
-  double lane[2];
-  __m128d load() const { return _mm_load_pd(lane); }
-};
-
-// Lane k scaled by 10^kDecimals<k>: two constants of different lanes load
-// as one.
-template <int kDecimals0, int kDecimals1>
-inline constexpr DoublePair kScalePair = {{static_cast<double>(kPowersOfTen[kDecimals0]),
-                                           static_cast<double>(kPowersOfTen[kDecimals1])}};
-inline constexpr DoublePair kQuarterPair = {{0.25, 0.25}};
-
-// Lane 0 with kDecimals0 decimals, lane 1 with kDecimals1.
-template <int kDecimals0, int kDecimals1 = kDecimals0>
-[[gnu::always_inline]] inline UnitsPair units_pair(__m128d x) {
-  static_assert(kDecimals0 >= 0 && kDecimals0 <= 9 && kDecimals1 >= 0 && kDecimals1 <= 9);
-  const __m128d y = _mm_mul_pd(x, kScalePair<kDecimals0, kDecimals1>.load());
-  const __m128i units = _mm_cvtpd_epi32(y);
-  const __m128d rest = _mm_sub_pd(y, _mm_cvtepi32_pd(units));  // exact while |y| < 2^30
-  return {units, _mm_mul_pd(rest, rest)};
-}
-
-// units_pair for one value, in lane 0 of `rest_squared` only.
-struct UnitsOne {
-  std::int32_t units;
-  __m128d rest_squared;
-};
-
-template <int kDecimals>
-[[gnu::always_inline]] inline UnitsOne units_one(double x) {
-  static_assert(kDecimals >= 0 && kDecimals <= 9);
-  const __m128d y = _mm_mul_sd(_mm_set_sd(x), _mm_set_sd(static_cast<double>(kPowersOfTen[kDecimals])));
-  const std::int32_t units = _mm_cvtsd_si32(y);
-  const __m128d rest = _mm_sub_sd(y, _mm_cvtsi32_sd(y, units));  // exact while |y| < 2^30
-  return {units, _mm_mul_sd(rest, rest)};
-}
-
-// All ones in each lane where every rest squared is below 1/4: both lanes of
-// a and b, lane 0 of c. A lane whose product is not a number or beyond the
-// int32 range may show either: its units, INT32_MIN, fail any range test.
-[[gnu::always_inline]] inline __m128d off_half(__m128d a, __m128d b, __m128d c) {
-  return _mm_cmplt_pd(_mm_max_sd(_mm_max_pd(a, b), c), kQuarterPair.load());
-}
-#endif
 
 }  // namespace corvane::fixed
 

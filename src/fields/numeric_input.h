@@ -6,10 +6,6 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__) && defined(__x86_64__)
-#include <emmintrin.h>
-#endif
-
 #include "fields/decimal_number.h"
 
 namespace corvane {
@@ -68,15 +64,14 @@ inline IntegerField read_integer_field(FieldWindow window, int width) {
 RealField read_real_field(FieldWindow window, int width = 6, int decimals = 1);
 
 // read_real_field(window, width, 1), bit for bit, with the usual field of a
-// record line inline when `width` is 6: blanks, an optional minus, one to
+// record line inline when `width` is 6: blanks, an optional sign, one to
 // four digits, a point and one digit, e.g. "  12.3", " -4.5", "359.9".
 // Precondition: when the window has 3 characters or more, the 5 bytes before
 // its start are readable. The comma windows of a record line meet it: one
 // that is not empty starts at column 8 or later.
 inline RealField read_value_field(FieldWindow window, int width);
 
-// read_value_field(window, 6) of two windows, bit for bit, with the usual pair
-// (both fields of the short shape without blanks or a sign) in one step.
+// read_value_field(window, 6) of two windows.
 // Precondition: as read_value_field's, for both windows.
 struct RealFieldPair {
   RealField first;
@@ -91,60 +86,16 @@ namespace numeric_detail {
   return read_real_field(window, width, 1);
 }
 
-// value_field_value below, on any machine.
-inline double value_field_value_plain(std::uint64_t digits) {
-  std::uint32_t whole = static_cast<std::uint32_t>(digits >> 16);  // first digit in the low byte
-  whole = (whole * 10 + (whole >> 8)) & 0x00FF'00FFU;                // two-digit pairs
-  whole = (whole * (1 + (100U << 16))) >> 16;
-  return static_cast<double>(whole * 10 + static_cast<std::uint32_t>(digits >> 56)) / 10.0;
-}
-
-#if defined(__SSE2__) && defined(__x86_64__)
-// value_field_value below, in fewer instructions, of the low word of `bytes`
-// (the high one does not count).
-inline double value_field_value_sse2(__m128i bytes) {
-  // Each byte twice, as a 16-bit lane: 257 times the digit. The weighted sum
-  // is then 257 times the whole number (at most 25,699,743, exact), and over
-  // 2570 it gives the same quotient.
-  alignas(16) static constexpr std::int16_t kWeights[8] = {0, 0, 10000, 1000, 100, 10, 0, 1};
-  const __m128i weights = _mm_load_si128(reinterpret_cast<const __m128i*>(kWeights));
-  __m128i sums = _mm_madd_epi16(_mm_unpacklo_epi8(bytes, bytes), weights);
-  sums = _mm_add_epi32(sums, _mm_shuffle_epi32(sums, 0x4E));
-  sums = _mm_add_epi32(sums, _mm_shuffle_epi32(sums, 0xB1));
-  return _mm_cvtsd_f64(_mm_cvtepi32_pd(sums)) / 2570.0;
-}
-
-inline double value_field_value_sse2(std::uint64_t digits) {
-  return value_field_value_sse2(_mm_cvtsi64_si128(static_cast<long long>(digits)));
-}
-
-// value_field_value_sse2 of the two words of `words`, low word first: the
-// same whole numbers, made from the bytes at even and at odd places as
-// 16-bit lanes, over ten (the same quotient as the sums over 2570).
-inline __m128d value_field_values_sse2(__m128i words) {
-  alignas(16) static constexpr std::int16_t kEven[8] = {0, 10000, 100, 0, 0, 10000, 100, 0};
-  alignas(16) static constexpr std::int16_t kOdd[8] = {0, 1000, 10, 1, 0, 1000, 10, 1};
-  const __m128i even = _mm_and_si128(words, _mm_set1_epi16(0x00FF));
-  const __m128i odd = _mm_srli_epi16(words, 8);
-  // Per word: its digits before the hundreds, then the rest.
-  __m128i sums = _mm_add_epi32(_mm_madd_epi16(even, _mm_load_si128(reinterpret_cast<const __m128i*>(kEven))),
-                               _mm_madd_epi16(odd, _mm_load_si128(reinterpret_cast<const __m128i*>(kOdd))));
-  sums = _mm_add_epi32(sums, _mm_shuffle_epi32(sums, 0xB1));
-  return _mm_div_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(sums, 0x08)), _mm_set1_pd(10.0));
-}
-#endif
-
 // The value of a field's digits in a word whose byte 7 is the field's last
 // character: bytes 2-5 the digits before the point (zeros ahead of them),
 // byte 7 the digit after it; byte 6 does not count. The digits as one whole
 // number of at most 5 digits, exact in a double, over ten: one rounded
 // division, as the general reader makes it.
 inline double value_field_value(std::uint64_t digits) {
-#if defined(__SSE2__) && defined(__x86_64__)
-  return value_field_value_sse2(digits);
-#else
-  return value_field_value_plain(digits);
-#endif
+  std::uint32_t whole = static_cast<std::uint32_t>(digits >> 16);  // first digit in the low byte
+  whole = (whole * 10 + (whole >> 8)) & 0x00FF'00FFU;                // two-digit pairs
+  whole = (whole * (1 + (100U << 16))) >> 16;
+  return static_cast<double>(whole * 10 + static_cast<std::uint32_t>(digits >> 56)) / 10.0;
 }
 
 // Bytes from kFieldBytes + n on: 8 - n zeros, then n bytes of 0xFF.
@@ -173,7 +124,7 @@ inline std::uint64_t value_field_others(std::uint64_t x) {
   return ((x + 0x767F'7676'7676'7676ULL) | x) & 0x8080'8080'8080'8080ULL;
 }
 
-// A field with blanks, or blanks then a minus, before its digits: `others`
+// A field with blanks, or blanks then a sign, before its digits: `others`
 // marks bytes 0-4 only (bytes 5-7 are digit, point, digit). A zero digit
 // among the blanks is a leading zero and may stay.
 inline RealField read_value_field_after_blanks(FieldWindow window, std::uint32_t n, std::uint64_t x,
@@ -186,6 +137,8 @@ inline RealField read_value_field_after_blanks(FieldWindow window, std::uint32_t
   // A minus in the last byte marked, and nothing but blanks in the field before it.
   const std::uint64_t blanks = 0x1010'1010'1010'1010ULL & (head_bytes >> 8) & field_bytes(n);
   if (head == (blanks | (std::uint64_t{0x1D} << 56) >> above)) return {-value, true};
+  // A plus the same way.
+  if (head == (blanks | (std::uint64_t{0x1B} << 56) >> above)) return {value, true};
   return read_other_value_field(window, 6);
 }
 
@@ -208,21 +161,6 @@ inline RealField read_value_field(FieldWindow window, int width) {
 }
 
 inline RealFieldPair read_value_fields(FieldWindow first, FieldWindow second) {
-#if defined(__SSE2__) && defined(__x86_64__)
-  const std::uint32_t length1 = static_cast<std::uint32_t>(first.length);
-  const std::uint32_t length2 = static_cast<std::uint32_t>(second.length);
-  const std::uint32_t n1 = length1 < 6 ? length1 : 6;
-  const std::uint32_t n2 = length2 < 6 ? length2 : 6;
-  if ((n1 >= 3) & (n2 >= 3)) {
-    const std::uint64_t x1 = numeric_detail::value_field_word(first, n1);
-    const std::uint64_t x2 = numeric_detail::value_field_word(second, n2);
-    if ((numeric_detail::value_field_others(x1) | numeric_detail::value_field_others(x2)) == 0) {
-      const __m128d values = numeric_detail::value_field_values_sse2(
-          _mm_set_epi64x(static_cast<long long>(x2), static_cast<long long>(x1)));
-      return {{_mm_cvtsd_f64(values), true}, {_mm_cvtsd_f64(_mm_unpackhi_pd(values, values)), true}};
-    }
-  }
-#endif
   return {read_value_field(first, 6), read_value_field(second, 6)};
 }
 

@@ -289,18 +289,7 @@ TEST(NumericInputTest, ValueFieldDigitsMakeTheirTenth) {
     for (std::uint64_t last = 0; last <= 9; ++last) {
       const double expected = static_cast<double>(whole * 10 + last) / 10.0;
       const std::uint64_t digits = word | last << 56;
-      ASSERT_EQ(bits(numeric_detail::value_field_value_plain(digits)), bits(expected)) << whole << "." << last;
-#if defined(__SSE2__) && defined(__x86_64__)
-      ASSERT_EQ(bits(numeric_detail::value_field_value_sse2(digits)), bits(expected)) << whole << "." << last;
-      // Two at a time, each word in either lane.
-      const std::uint64_t other = digits ^ 0x0900'0909'0909'0000ULL;  // 9 - each digit
-      const double other_value = numeric_detail::value_field_value_plain(other);
-      double both[2];
-      _mm_storeu_pd(both, numeric_detail::value_field_values_sse2(
-                              _mm_set_epi64x(static_cast<long long>(other), static_cast<long long>(digits))));
-      ASSERT_EQ(bits(both[0]), bits(expected)) << whole << "." << last;
-      ASSERT_EQ(bits(both[1]), bits(other_value)) << whole << "." << last;
-#endif
+      ASSERT_EQ(bits(numeric_detail::value_field_value(digits)), bits(expected)) << whole << "." << last;
     }
   }
 }

@@ -1,6 +1,6 @@
 // The connection table: opens, re-opens and closes, name resolution, and line
 // reading through each connection's line buffer.
-#include "files/connection.h"
+#include "files/connection-inl.h"
 
 #include <cstring>
 #include <mutex>
@@ -218,10 +218,8 @@ void close_connection(int number) {
 
 Connection* connection_slot(int number) { return find(number); }
 
-namespace {
+namespace connection_detail {
 
-// read_marked_line by way of read_with: for a line the long line's pass does
-// not take, and every failure.
 [[gnu::noinline]] ReadResult read_marked_line_generally(Connection* slot, int number, char* field, std::size_t length,
                                                         char mark, ByteMarks* marks, Recovery recovery) {
   const bool read = read_with(slot, number, recovery, [&](LineBuffer& lines, FileHandle file, std::uint32_t* error) {
@@ -231,64 +229,7 @@ namespace {
   return read ? ReadResult::line : ReadResult::end_of_file;
 }
 
-}  // namespace
-
-// Inlined into the pair loop when the program is linked with link-time
-// optimisation; without it an ordinary call, which GCC would warn about.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wattributes"
-[[gnu::hot, gnu::always_inline]] ReadResult read_marked_line(Connection& slot, int number, char* field,
-                                                             std::size_t length, char mark, std::size_t reach,
-                                                             ByteMarks* marks, Recovery recovery) {
-  // The usual line: the long line's pass alone, under the connection's guard.
-  // It takes a line only from 96 pending bytes, and a connection that is not
-  // connected has none (release() empties its buffer): the general way then
-  // finds it not connected. Marks past the reach are dropped at once, so that
-  // once inlined they are not made.
-  ByteMarks found;
-  slot.in_use.lock();
-  if (padded_long_line_in_pass(slot.lines, field, length, mark, &found)) [[likely]] {
-    slot.in_use.unlock();
-    *marks = line_pass::below(found, reach);
-    return ReadResult::line;
-  }
-  slot.in_use.unlock();
-  // Its own marks: the pass's then stay in registers once inlined.
-  ByteMarks general = {0, 0};
-  const ReadResult result = read_marked_line_generally(&slot, number, field, length, mark, &general, recovery);
-  *marks = line_pass::below(general, reach);
-  return result;
-}
-
-[[gnu::hot, gnu::always_inline]] PairRead read_marked_lines(const MarkedRead& first, const MarkedRead& second,
-                                                            Recovery recovery) {
-  // Both guards marked held with one look at the end of the run; each pass
-  // works only on its own connection.
-  ByteMarks found;
-  first.slot.in_use.lock_with(second.slot.in_use);
-  if (padded_long_line_in_pass(first.slot.lines, first.field, first.length, first.mark, &found)) [[likely]] {
-    *first.marks = line_pass::below(found, first.reach);
-    if (padded_long_line_in_pass(second.slot.lines, second.field, second.length, second.mark, &found)) [[likely]] {
-      second.slot.in_use.unlock();
-      first.slot.in_use.unlock();
-      *second.marks = line_pass::below(found, second.reach);
-      return PairRead::both;
-    }
-    second.slot.in_use.unlock();
-    first.slot.in_use.unlock();
-  } else {
-    second.slot.in_use.unlock();
-    first.slot.in_use.unlock();
-    if (read_marked_line(first.slot, first.number, first.field, first.length, first.mark, first.reach, first.marks,
-                         recovery) != ReadResult::line)
-      return PairRead::first_ended;
-  }
-  if (read_marked_line(second.slot, second.number, second.field, second.length, second.mark, second.reach,
-                       second.marks, recovery) != ReadResult::line)
-    return PairRead::second_ended;
-  return PairRead::both;
-}
-#pragma GCC diagnostic pop
+}  // namespace connection_detail
 
 std::string_view read_whole_line(int number) {
   std::string_view line;

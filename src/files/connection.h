@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "files/host.h"
-#include "files/padded_line.h"
 
 namespace corvane {
 
@@ -40,31 +39,6 @@ ReadResult read_text_line(int number, char* field, std::size_t length, Recovery 
 // number's for the whole run.
 struct Connection;
 Connection* connection_slot(int number);
-
-// read_text_line on `number` through its slot (connection_slot(number), once
-// the number has been opened), into a padded field (kPaddedFieldRoom bytes,
-// `length` from 16 to 96), also giving where `mark` stands in the filled
-// field's first `reach` bytes.
-ReadResult read_marked_line(Connection& slot, int number, char* field, std::size_t length, char mark,
-                            std::size_t reach, ByteMarks* marks, Recovery recovery);
-
-// The arguments of one read_marked_line.
-struct MarkedRead {
-  Connection& slot;
-  int number;
-  char* field;
-  std::size_t length;
-  char mark;
-  std::size_t reach;
-  ByteMarks* marks;
-};
-
-// Which read of two found no line.
-enum class PairRead { both, first_ended, second_ended };
-
-// read_marked_line of `first`, then of `second` when the first gave a line,
-// on two different connections: the usual pair under both guards at once.
-PairRead read_marked_lines(const MarkedRead& first, const MarkedRead& second, Recovery recovery);
 
 // The next line of the connection, whole, without its terminator; valid until
 // the next operation on the connection. End of file ends the run (condition 24).

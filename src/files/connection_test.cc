@@ -1,4 +1,4 @@
-#include "files/connection.h"
+#include "files/connection-inl.h"
 
 #include <gtest/gtest.h>
 
@@ -192,8 +192,8 @@ TEST(Connection, PairOfMarkedReadsIsTwoSingleReads) {
     if (read != PairRead::both) break;
     EXPECT_EQ(text(first), pair.first);
     EXPECT_EQ(text(second), pair.second);
-    const ByteMarks first_expected = mark_bytes(first, 64, ',');
-    const ByteMarks second_expected = mark_bytes(second, 90, ',');
+    const ByteMarks first_expected = kernels::chosen::mark_bytes(first, 64, ',');
+    const ByteMarks second_expected = kernels::chosen::mark_bytes(second, 90, ',');
     EXPECT_EQ(first_marks.low, first_expected.low) << pair.first;
     EXPECT_EQ(first_marks.high, 0u) << pair.first;
     EXPECT_EQ(second_marks.low, second_expected.low) << pair.second;

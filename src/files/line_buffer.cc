@@ -1,7 +1,6 @@
 #include "files/line_buffer.h"
 
 #include "files/host.h"
-#include "files/padded_line.h"
 
 namespace corvane {
 namespace {
@@ -108,60 +107,8 @@ void LineBuffer::reset(char* first_block) {
   }
 }
 
-#if defined(__SSE2__)
-using line_pass::line_or_blanks;
-constexpr std::size_t kPassBytes = line_pass::kBytes;
-#endif
-
-[[gnu::hot]] LineOutcome next_line_to_field(LineBuffer& b, ByteSource& source, char* field, std::size_t length,
-                                            std::uint32_t* error) {
-#if defined(__SSE2__)
-  // Precondition of the pass: a field of 16 to 96 bytes, some bytes pending,
-  // and 96 bytes of the buffer from the first pending one, whatever they hold
-  // past the pending ones (those only ever end up masked).
-  if (length >= 16 && length <= kPassBytes && b.end != b.next &&
-      static_cast<std::size_t>(b.bytes + b.capacity - b.next) >= kPassBytes) {
-    const char* from = b.next;
-    const std::size_t pending = b.pending_count();
-    __m128i block[kPassBytes / 16];
-    const __m128i feeds = _mm_set1_epi8('\n');
-    std::uint64_t low = 0;
-    std::uint64_t high = 0;
-    for (std::size_t i = 0; i < 4; ++i) {
-      block[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16 * i));
-      low |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block[i], feeds)))} << (16 * i);
-    }
-    for (std::size_t i = 4; i < 6; ++i) {
-      block[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16 * i));
-      high |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block[i], feeds)))} << (16 * (i - 4));
-    }
-    // Feeds past the pending bytes are none.
-    if (pending < 64) {
-      low &= (std::uint64_t{1} << pending) - 1;
-      high = 0;
-    } else if (pending < kPassBytes) {
-      high &= (std::uint64_t{1} << (pending - 64)) - 1;
-    }
-    if ((low | high) != 0) {
-      const std::size_t feed =
-          low != 0 ? static_cast<std::size_t>(std::countr_zero(low)) : 64 + static_cast<std::size_t>(std::countr_zero(high));
-      b.next += feed + 1;
-      std::size_t count = feed;
-      if (count > 0 && from[count - 1] == '\r') --count;
-      if (count == 1 && from[0] == '\x1a') return LineOutcome::end_of_file;
-      const __m128i limit = _mm_set1_epi8(static_cast<char>(count));
-      std::size_t at = 0;
-      for (; at + 16 <= length; at += 16)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(field + at), line_or_blanks(block[at / 16], at, limit));
-      if (at != length) {
-        at = length - 16;
-        const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(field + at), line_or_blanks(last, at, limit));
-      }
-      return LineOutcome::line;
-    }
-  }
-#endif
+LineOutcome next_line_to_field(LineBuffer& b, ByteSource& source, char* field, std::size_t length,
+                               std::uint32_t* error) {
   const char* line;
   std::size_t count;
   const LineOutcome outcome = next_line(b, source, &line, &count, error);

@@ -4,11 +4,6 @@
 #ifndef CORVANE_FILES_LINE_BUFFER_H_
 #define CORVANE_FILES_LINE_BUFFER_H_
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -47,25 +42,7 @@ enum class LineOutcome { line, end_of_file, read_failed, no_room };
 
 // The first line feed of `count` bytes at `from`, or null. Looks at no byte
 // outside them.
-[[gnu::hot]] inline const char* find_line_feed(const char* from, std::size_t count) {
-#if defined(__SSE2__)
-  // Sixteen bytes at a time, the last block ending with the bytes.
-  if (count >= 16) {
-    const __m128i feeds = _mm_set1_epi8('\n');
-    auto hits = [&](std::size_t at) {
-      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
-      return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, feeds)));
-    };
-    std::size_t at = 0;
-    for (; at + 16 <= count; at += 16) {
-      if (unsigned found = hits(at)) return from + at + std::countr_zero(found);
-    }
-    if (at == count) return nullptr;
-    // Bits for bytes already looked at are dropped.
-    if (unsigned found = hits(count - 16) >> (at + 16 - count)) return from + at + std::countr_zero(found);
-    return nullptr;
-  }
-#endif
+inline const char* find_line_feed(const char* from, std::size_t count) {
   return static_cast<const char*>(std::memchr(from, '\n', count));
 }
 
@@ -80,9 +57,7 @@ LineOutcome next_line(LineBuffer& buffer, ByteSource& source, const char** start
 // bytes, then blanks.
 void copy_to_field(const char* line, std::size_t count, char* field, std::size_t length);
 
-// next_line, then copy_to_field into `field` (exactly `length` bytes). A line
-// of up to 95 bytes whose line feed is already pending is found and copied in
-// one pass over its bytes; every other line takes next_line.
+// next_line, then copy_to_field into `field` (exactly `length` bytes).
 LineOutcome next_line_to_field(LineBuffer& buffer, ByteSource& source, char* field, std::size_t length,
                                std::uint32_t* error);
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "files/connection.h"
+#include "files/connection-inl.h"
 #include "files/padded_line.h"
 
 namespace corvane {

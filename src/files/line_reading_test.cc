@@ -29,15 +29,14 @@ class Bytes final : public ByteSource {
 
 // Every line the bytes give with field length `n`, as field texts. Read
 // twice, by next_line with copy_to_field and by next_line_to_field, and for
-// lengths of 16 to 96 a third time by next_line_to_padded_field and a fourth
-// by the pass without the long line's steps, whose marks of ',' must be
-// those of their field: all must agree line by line and on the outcome that
-// ends them.
+// lengths of 16 to 96 a third time by next_line_to_padded_field (the line
+// pass where it can), whose marks of ',' must be those of their field: all
+// must agree line by line and on the outcome that ends them.
 std::vector<std::string> lines_of(const std::string& bytes, std::size_t n, std::size_t read_limit = 0) {
   static char first_block[kFirstBlock];
-  const int ways = n >= 16 && n <= 96 ? 4 : 2;
-  std::vector<std::string> lines[4];
-  LineOutcome ends[4];
+  const int ways = n >= 16 && n <= 96 ? 3 : 2;
+  std::vector<std::string> lines[3];
+  LineOutcome ends[3];
   for (int way = 0; way < ways; ++way) {
     LineBuffer buffer;
     buffer.reset(first_block);
@@ -50,14 +49,9 @@ std::vector<std::string> lines_of(const std::string& bytes, std::size_t n, std::
       if (way == 1) return next_line_to_field(buffer, source, field.data(), n, &error);
       if (way >= 2) {
         ByteMarks marks = {~std::uint64_t{0}, ~std::uint64_t{0}};
-        LineOutcome outcome;
-        if (way == 2) {
-          outcome = next_line_to_padded_field(buffer, source, field.data(), n, ',', &marks, &error);
-        } else if (!padded_line_in_pass(buffer, field.data(), n, ',', &marks, &outcome)) {
-          outcome = padded_line_by_next_line(buffer, source, field.data(), n, ',', &marks, &error);
-        }
+        const LineOutcome outcome = next_line_to_padded_field(buffer, source, field.data(), n, ',', &marks, &error);
         if (outcome == LineOutcome::line) {
-          const ByteMarks expected = mark_bytes(field.data(), n, ',');
+          const ByteMarks expected = kernels::chosen::mark_bytes(field.data(), n, ',');
           EXPECT_EQ(marks.low, expected.low) << "line " << lines[way].size() << ", field length " << n;
           EXPECT_EQ(marks.high, expected.high) << "line " << lines[way].size() << ", field length " << n;
         }

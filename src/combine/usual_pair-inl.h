@@ -1,0 +1,84 @@
+// The usual pair's reading, inline for the pair loop.
+#ifndef CORVANE_COMBINE_USUAL_PAIR_INL_H_
+#define CORVANE_COMBINE_USUAL_PAIR_INL_H_
+
+#include <cstddef>
+
+#include "combine/usual_pair.h"
+#include "fields/numeric_input.h"
+#include "kernels/kernels.h"
+
+namespace corvane {
+
+// The usual pair: columns 1-7 of both lines digits; at least 11 commas that
+// count in the primary line's first 64 columns and 2 in the secondary's;
+// primary fields 8 and 9 and secondary field 2 each of 6 characters or fewer
+// and a number (in one step when each is one to four digits, a point and a
+// digit, or shorter: a point and a digit, one digit, or nothing). For it:
+// both lines scanned into the table, `fields` as reading field by field gives
+// them (stamp_in_hour of read_record_times, the windows of
+// scan_primary_line and scan_secondary_line read by read_value_field), and
+// true. For any other pair false, with the table as it was.
+// `prefix` is kept from one call to the next.
+
+inline bool read_usual_pair(const char* primary, LineCommas primary_commas, const char* secondary,
+                            LineCommas secondary_commas, const HourStamps& hour, CommaTable& table, CommaPrefix& prefix,
+                            PairFields& fields) {
+  // The primary's commas from the 7th: its first 6 taken off at once when
+  // its first 7 stand where the last primary line's did, otherwise one by
+  // one, and the prefix kept for the next line. Then the secondary's from the 2nd.
+  std::uint64_t from7 = primary_commas.low ^ prefix.before;
+  if ((primary_commas.low | prefix.after) != prefix.commas_or_after) [[unlikely]] {
+    from7 = primary_commas.low;
+    for (int k = 0; k < 6; ++k) from7 &= from7 - 1;
+    prefix.after = ~(from7 ^ (from7 - 1));
+    prefix.commas_or_after = primary_commas.low | prefix.after;
+    prefix.before = primary_commas.low ^ from7;
+  }
+  const std::uint64_t from8 = from7 & (from7 - 1);
+  const std::uint64_t from9 = from8 & (from8 - 1);
+  const std::uint64_t from10 = from9 & (from9 - 1);
+  const std::uint64_t from11 = from10 & (from10 - 1);
+  const std::uint64_t from1 = secondary_commas.low;
+  const std::uint64_t from2 = from1 & (from1 - 1);
+  if ((from11 == 0) | (from2 == 0)) return false;
+  // The bytes of those commas, and the distance from each field's comma to
+  // the one that ends it: 1 to 7 for fields of 0 to 6 characters.
+  // (Each word is known not to be 0: a plain count of trailing zeros.)
+  auto lowest = [](std::uint64_t bits) { return static_cast<std::size_t>(__builtin_ctzll(bits)); };
+  const std::size_t comma7 = lowest(from7);
+  const std::size_t comma8 = lowest(from8);
+  const std::size_t comma9 = lowest(from9);
+  const std::size_t comma1 = lowest(from1);
+  const std::size_t comma2 = lowest(from2);
+  const std::size_t span8 = comma8 - comma7;
+  const std::size_t span9 = comma9 - comma8;
+  const std::size_t span2 = comma2 - comma1;
+  if ((span8 | span9 | span2) > 7) return false;
+  // Commas that count stand at byte 6 or later, so comma 2 at 7 or later and
+  // comma 8 at 13 or later.
+  PairNumbers numbers;
+  const PairShape shape = kernels::chosen::read_pair(primary, secondary, hour, {secondary, comma2, span2 - 1},
+                                                     {primary, comma9, span9 - 1}, {primary, comma8, span8 - 1},
+                                                     &numbers);
+  if (shape != PairShape::usual) [[unlikely]] {
+    if (shape == PairShape::other_times) return false;
+    // Fields of another shape (blanks, a minus, ...), each as read_value_field reads it.
+    auto window = [](const char* line, std::size_t comma, std::size_t span) {
+      return FieldWindow{line + comma + 1, static_cast<std::int32_t>(span - 1)};
+    };
+    const RealField field2 = read_value_field(window(secondary, comma1, span2), kValueFieldWidth);
+    const RealField field9 = read_value_field(window(primary, comma8, span9), kValueFieldWidth);
+    const RealField field8 = read_value_field(window(primary, comma7, span8), kValueFieldWidth);
+    if (!(field2.valid & field9.valid & field8.valid)) return false;
+    numbers.field2_field9 = NumberPair{field2.value, field9.value};
+    numbers.field8 = field8.value;
+  }
+  table.scan_full_then(primary_commas, secondary_commas);
+  fields = {numbers.stamps, numbers.field2_field9, numbers.field8};
+  return true;
+}
+
+}  // namespace corvane
+
+#endif  // CORVANE_COMBINE_USUAL_PAIR_INL_H_

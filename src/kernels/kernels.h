@@ -1,0 +1,17 @@
+// Every kernel, each set this build has (see choice.h).
+#ifndef CORVANE_KERNELS_KERNELS_H_
+#define CORVANE_KERNELS_KERNELS_H_
+
+#include "kernels/choice.h"
+#include "kernels/day_digits_portable-inl.h"
+#include "kernels/line_pass_portable-inl.h"
+#include "kernels/pair_reading_portable-inl.h"
+#include "kernels/rounding.h"
+
+#if defined(CORVANE_KERNELS_SSE2)
+#include "kernels/day_digits_sse2-inl.h"
+#include "kernels/line_pass_sse2-inl.h"
+#include "kernels/pair_reading_sse2-inl.h"
+#endif
+
+#endif  // CORVANE_KERNELS_KERNELS_H_
