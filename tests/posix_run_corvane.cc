@@ -12,7 +12,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <sstream>
+#include <string>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -87,30 +90,34 @@ constexpr uid_t kNobody = 65534;
 
 bool drop_to_nobody() { return setgroups(0, nullptr) == 0 && setgid(kNobody) == 0 && setuid(kNobody) == 0; }
 
-// A copy of the binary in a directory of its own that any user can enter, made
-// once per test process and removed by that process alone (a forked child that
-// ends through exit() must not take it away).
+// A copy of a program in a directory of its own that any user can enter,
+// made once per program and test process and removed by that process alone
+// (a forked child that ends through exit() must not take it away).
 class NobodyBinary {
  public:
-  NobodyBinary() {
-    std::filesystem::copy_file(CORVANE_BINARY, dir_.file("corvane"));
-    std::filesystem::permissions(dir_.file("corvane"), std::filesystem::perms(0755));
+  explicit NobodyBinary(const std::string& binary)
+      : name_(std::filesystem::path(binary).filename().string()) {
+    std::filesystem::copy_file(binary, dir_.file(name_));
+    std::filesystem::permissions(dir_.file(name_), std::filesystem::perms(0755));
     std::filesystem::permissions(dir_.path(), std::filesystem::perms(0755));
   }
   ~NobodyBinary() {
     if (getpid() != owner_) dir_.release();
   }
-  std::string path() const { return dir_.file("corvane"); }
+  std::string path() const { return dir_.file(name_); }
   const std::string& directory() const { return dir_.path(); }
 
  private:
   pid_t owner_ = getpid();
+  std::string name_;
   TempDir dir_;
 };
 
-const NobodyBinary& nobody_binary() {
-  static const NobodyBinary copy;
-  return copy;
+const NobodyBinary& nobody_binary(const std::string& binary = CORVANE_BINARY) {
+  static std::map<std::string, std::unique_ptr<NobodyBinary>> copies;
+  std::unique_ptr<NobodyBinary>& copy = copies[binary];
+  if (!copy) copy = std::make_unique<NobodyBinary>(binary);
+  return *copy;
 }
 
 // Tells on standard error which directory uid 65534 cannot enter.
@@ -227,6 +234,8 @@ std::vector<std::string> test_wrapper() {
   for (std::string word; wrapper >> word;) words.push_back(word);
   return words;
 }
+
+std::string binary_for_nobody(const std::string& binary) { return nobody_binary(binary).path(); }
 
 RunResult run_in_child(const std::function<void()>& body) { return collect(spawn(body)); }
 

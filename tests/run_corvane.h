@@ -39,6 +39,10 @@ RunResult run_corvane(const std::string& directory, const RunOptions& options = 
 // program that a test starts itself; empty when it is not set.
 std::vector<std::string> test_wrapper();
 
+// A copy of `binary` that uid 65534 can run (the build tree may sit in a
+// directory that only its owner can enter).
+std::string binary_for_nobody(const std::string& binary);
+
 // Runs `body` in a forked child (which must end the process itself, as a
 // fatal condition does) and collects its exit status and output bytes.
 RunResult run_in_child(const std::function<void()>& body);

@@ -36,16 +36,17 @@ using testing::write_file;
 // The audit in `directory` with `options`; `before` runs in the child first.
 // A child that does not end within 30 s is ended by SIGALRM.
 RunResult audit(const std::string& directory, std::vector<std::string> options,
-                const std::function<void()>& before = {}) {
+                const std::function<void()>& before = {}, const std::string& binary = CORVANE_AUDIT_BINARY) {
   return testing::run_in_child([&] {
     if (before) before();
-    std::vector<std::string> words = {CORVANE_AUDIT_BINARY, "--dir", directory};
+    std::vector<std::string> words = testing::test_wrapper();
+    words.insert(words.end(), {binary, "--dir", directory});
     words.insert(words.end(), options.begin(), options.end());
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     alarm(30);
-    execv(argv[0], argv.data());
+    execvp(argv[0], argv.data());
     std::abort();
   });
 }
@@ -285,10 +286,15 @@ TEST(AuditFaults, ReadOnlyDayFileIsTheStopAtItsFirstLine) {
   dir.write("ship.inp", "p\ns\n7 9\n4\n");
   ASSERT_EQ(chmod(dir.file(day_file(7)).c_str(), 0666), 0);
   for (int day : {8, 9}) ASSERT_EQ(chmod(dir.file(day_file(day)).c_str(), 0444), 0);
-  const RunResult result = audit(dir.path(), {"--json"}, [] {
-    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
-      testing::end_child(201);
-  });
+  const std::string binary = testing::running_as_root() ? testing::binary_for_nobody(CORVANE_AUDIT_BINARY)
+                                                         : std::string(CORVANE_AUDIT_BINARY);
+  const RunResult result = audit(
+      dir.path(), {"--json"},
+      [] {
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+          testing::end_child(201);
+      },
+      binary);
   ASSERT_EQ(result.exit_status, 1) << result.err;
   const Json report = Json::parse(result.out);
   EXPECT_EQ(report["stop"], Json({{"condition", 47}, {"file", dir.file(day_file(8))}, {"line", 1},
