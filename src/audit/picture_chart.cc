@@ -115,16 +115,24 @@ void append_path(std::string& out, const DayColumns* columns, Series series, con
   out += "\"/>";
 }
 
-// Each run of columns with misaligned pairs: shaded in the time-stamp panel
-// and a bar under the chart.
-void append_misaligned(std::string& out, const std::bitset<kPictureColumns>& marked) {
+// Each run of columns with misaligned pairs, joined across columns without
+// pairs: shaded in the time-stamp panel and a bar under the chart.
+void append_misaligned(std::string& out, const DayColumns& columns) {
+  const auto marked = [&](int column) { return columns.misaligned[static_cast<std::size_t>(column)]; };
+  const auto empty = [&](int column) { return columns.series[kSkew][column].empty(); };
   for (int column = 0; column < kPictureColumns;) {
-    if (!marked[static_cast<std::size_t>(column)]) {
+    if (!marked(column)) {
       ++column;
       continue;
     }
-    int end = column;
-    while (end < kPictureColumns && marked[static_cast<std::size_t>(end)]) ++end;
+    int end = column + 1;  // past the run
+    for (int next = end; next < kPictureColumns; ++next) {
+      if (marked(next)) {
+        end = next + 1;
+      } else if (!empty(next)) {
+        break;
+      }
+    }
     for (const auto& [css_class, top, height] :
          {std::tuple{"misaligned band", kSkewPanel.top, kSkewPanel.height},
           std::tuple{"misaligned bar", kPlotBottom + 1, 4}}) {
@@ -278,7 +286,7 @@ void append_day_chart(std::string& out, const DayKey& key, const DayColumns* col
     if (skew_low < 0) skew_low = std::min(skew_low, -1.5 * max_skew_s);
   }
   const ValueAxis skew_axis = nice_axis(skew_low, skew_high);
-  if (columns != nullptr) append_misaligned(out, columns->misaligned);
+  if (columns != nullptr) append_misaligned(out, *columns);
   append_panel(out, kSkewPanel, "time-stamp difference in the pair (secondary less primary), seconds",
                skew_axis);
   if (limit) {

@@ -35,7 +35,7 @@ constexpr const char* kFixedStyle =
     "svg.chart{width:100%;height:auto;display:block}"
     "nav a{margin-right:1.5em}"
     "table{border-collapse:collapse}td,th{border:1px solid #999;padding:.2em .5em;text-align:left;"
-    "vertical-align:top}";
+    "vertical-align:top}td:nth-child(-n+3){white-space:nowrap}";
 
 std::int32_t year_of(const RunHead& head) { return head.settings ? head.settings->year : 0; }
 

@@ -31,6 +31,8 @@ void add(DayChart& chart, int day, int hour, const DayLineValues& values) {
   chart.add(day, hour, PairFacts{1, values, as_written(values, day_line(values))}, 1.0);
 }
 
+std::vector<std::string> between(const std::string& text, const std::string& open, const std::string& close);
+
 int count(const std::string& text, const std::string& what) {
   int n = 0;
   for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
@@ -165,6 +167,22 @@ TEST(PicturePath, AnglesBreakWhereTheyWrap) {
     }
     EXPECT_EQ(series_path(columns, kHeading, axis, 56, 0, 360, c.wraps), c.path) << c.path;
   }
+}
+
+// The misaligned stretch runs on over columns without pairs, and ends at a
+// column of aligned pairs.
+TEST(PictureChart, MisalignedStretchJoinedAcrossColumnsWithoutPairs) {
+  DayColumns columns;
+  for (const int column : {10, 14, 20, 22}) {
+    columns.series[kSkew][column].add(column == 20 ? 0.f : 61.f);
+    if (column != 20) columns.misaligned.set(column);
+  }
+  Cell cells[24] = {};
+  std::string chart;
+  append_day_chart(chart, {24, 200}, &columns, cells, 1.0);
+  EXPECT_EQ(between(chart, "<rect class=\"misaligned bar\" ", "/>"),
+            (std::vector<std::string>{"x=\"66\" y=\"259\" width=\"5\" height=\"4\"",
+                                      "x=\"78\" y=\"259\" width=\"1\" height=\"4\""}));
 }
 
 TEST(PictureAxis, WholeStepsOfOneTwoOrFive) {
