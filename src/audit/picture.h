@@ -51,14 +51,13 @@ struct DayChart {
   void add(std::int32_t day, int hour, const PairFacts& pair, double max_skew_s);
 };
 
-
-
 // The days that have a section on the page, for links to them: a bit per
-// day of each year (days outside 0 to 366 listed).
+// day of each year (the first 1000 days outside 0 to 366 listed).
 class DayLinks {
  public:
   void add(const DayKey& key);
-  // The day numbered `day` on the page: in the first year that has it.
+  // The day numbered `day` on the page: in the first year that has it (a
+  // finding names its day without the year).
   std::optional<DayKey> find(std::int32_t day) const;
 
  private:
