@@ -99,7 +99,7 @@ std::string captured(char* bytes, std::size_t size) { return std::string(bytes, 
 
 const char* const kTags[] = {"!DOCTYPE", "html", "head", "meta", "title", "style", "body", "h1", "h2", "h3",
                              "p",        "section", "ul", "li",  "span",  "svg",   "text", "g",  "a",  "rect",
-                             "line",     "path", "table", "thead", "tbody", "tr", "th", "td"};
+                             "line",     "path", "table", "thead", "tbody", "tr", "th", "td", "nav"};
 const char* const kEntities[] = {"lt;", "gt;", "amp;", "quot;", "#39;"};
 
 // Every '<' opens one of the page's own tags, every '&' one of its entities.

@@ -154,7 +154,7 @@ TEST(PictureCommand, PageNamedFromTheStartingDirectoryAndOneThatCannotBeWritten)
   EXPECT_EQ(shell("cd '" + dir.path() + "' && $CORVANE_TEST_WRAPPER '" CORVANE_AUDIT_BINARY
                   "' --dir bare --html bare.html >report.txt"),
             1);
-  EXPECT_NE(dir.read("bare.html").find("<p>0 days. Findings: 2. corvane stops at its settings file.</p>"),
+  EXPECT_NE(dir.read("bare.html").find("<p>0 days. <a href=\"#findings\">Findings: 2</a>. corvane stops at its settings file.</p>"),
             std::string::npos);
   EXPECT_FALSE(dir.exists("bare/ship.inp"));
   EXPECT_EQ(shell(audit + "--html no-such-directory/page.html >report.txt 2>error.txt"), 2);
@@ -183,9 +183,9 @@ TEST(PictureBrowser, ChromiumReadsEveryRowAndCellOfTheAuditsPageAndDrawsIt) {
   EXPECT_EQ(count(dom, "class=\"day-row\""), 3);
   EXPECT_EQ(count(dom, "<rect class=\"cell "), 72);
   EXPECT_EQ(count(dom, "</title></rect>"), 72) << "a tooltip in every cell";
-  const std::pair<const char*, int> cells[] = {{"clean", 17 + 7}, {"findings", 5}, {"skipped-primary", 1},
-                                               {"skipped-secondary", 1}, {"stop", 1}, {"after-stop", 16 + 24},
-                                               {"none", 0}};
+  const std::pair<const char*, int> cells[] = {{"clean", 17 + 7}, {"findings", 4}, {"misaligned", 1},
+                                               {"skipped-primary", 1}, {"skipped-secondary", 1}, {"stop", 1},
+                                               {"after-stop", 16 + 24}, {"none", 0}};
   for (const auto& [cell, number] : cells) {
     EXPECT_EQ(count(dom, std::string("data-state=\"") + cell + "\""), number) << cell;
   }
@@ -193,6 +193,37 @@ TEST(PictureBrowser, ChromiumReadsEveryRowAndCellOfTheAuditsPageAndDrawsIt) {
   // The audit goes on past the stop, and so do the charts (under the shading).
   EXPECT_EQ(count(dom, "<path class=\"line "), 3 * 4);
   EXPECT_GT(count(dom, "<tr class=\"finding\">"), 5);
+  EXPECT_EQ(count(dom, "<rect class=\"misaligned band\""), 1) << "hour 05 of day 200, from its 21st pair";
+
+  // Where Chromium lays the page out, read by a copy of it with a script that
+  // writes the places into the document (the page itself has no script): the
+  // findings end above the hour grid, the grid above the first chart, and the
+  // charts take the page's width.
+  std::string measured = dir.read("page.html");
+  const auto body_end = measured.rfind("</body>");
+  ASSERT_NE(body_end, std::string::npos);
+  measured.insert(body_end,
+                  "<script>const r=e=>e.getBoundingClientRect();"
+                  "const f=r(document.getElementById('findings')),h=r(document.getElementById('hours')),"
+                  "c=r(document.querySelector('svg.chart')),b=r(document.body);"
+                  "document.body.setAttribute('data-layout',[f.top,f.bottom,h.top,c.top,c.width,b.width]"
+                  ".map(Math.round).join(' '));</script>");
+  dir.write("measured.html", measured);
+  ASSERT_EQ(run_chromium(chromium, dir, "--window-size=1000,1400 --dump-dom", "file://" + dir.file("measured.html"),
+                         dir.file("layout.html")),
+            0);
+  const std::string layout_dom = dir.read("layout.html");
+  const auto layout_at = layout_dom.find("data-layout=\"");
+  ASSERT_NE(layout_at, std::string::npos) << layout_dom.substr(0, 400);
+  long findings_top = 0, findings_bottom = 0, hours_top = 0, chart_top = 0, chart_width = 0, body_width = 0;
+  ASSERT_EQ(std::sscanf(layout_dom.c_str() + layout_at + 13, "%ld %ld %ld %ld %ld %ld", &findings_top,
+                        &findings_bottom, &hours_top, &chart_top, &chart_width, &body_width),
+            6);
+  EXPECT_LT(findings_top, 400) << "the findings begin on the first screen";
+  EXPECT_LE(findings_bottom, hours_top);
+  EXPECT_LT(hours_top, chart_top);
+  EXPECT_GT(body_width, 800);
+  EXPECT_EQ(chart_width, body_width);
 
   // The same window for the page and for an empty one: a page drawn blank
   // would come out as small as the empty one.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <tuple>
 
 #include "audit/picture_html.h"
 #include "audit/picture_look.h"
@@ -104,13 +105,48 @@ void append_panel(std::string& out, const Panel& panel, const char* title, const
 void append_path(std::string& out, const DayColumns* columns, Series series, const char* css_class,
                  const ValueAxis& axis, const Panel& panel) {
   if (columns == nullptr) return;
-  const std::string d = series_path(*columns, series, axis, kX0, panel.top, panel.height);
+  const bool wraps = series == kHeading || series == kCourse;
+  const std::string d = series_path(*columns, series, axis, kX0, panel.top, panel.height, wraps);
   if (d.empty()) return;
   out += "<path class=\"line ";
   out += css_class;
   out += "\" d=\"";
   out += d;
   out += "\"/>";
+}
+
+// Each run of columns with misaligned pairs, joined across columns without
+// pairs: shaded in the time-stamp panel and a bar under the chart.
+void append_misaligned(std::string& out, const DayColumns& columns) {
+  const auto marked = [&](int column) { return columns.misaligned[static_cast<std::size_t>(column)]; };
+  const auto empty = [&](int column) { return columns.series[kSkew][column].empty(); };
+  for (int column = 0; column < kPictureColumns;) {
+    if (!marked(column)) {
+      ++column;
+      continue;
+    }
+    int end = column + 1;  // past the run
+    for (int next = end; next < kPictureColumns; ++next) {
+      if (marked(next)) {
+        end = next + 1;
+      } else if (!empty(next)) {
+        break;
+      }
+    }
+    for (const auto& [css_class, top, height] :
+         {std::tuple{"misaligned band", kSkewPanel.top, kSkewPanel.height},
+          std::tuple{"misaligned bar", kPlotBottom + 1, 4}}) {
+      out += "<rect class=\"";
+      out += css_class;
+      out += '"';
+      append_attribute(out, "x", kX0 + column);
+      append_attribute(out, "y", top);
+      append_attribute(out, "width", end - column);
+      append_attribute(out, "height", height);
+      out += "/>";
+    }
+    column = end;
+  }
 }
 
 }  // namespace
@@ -125,13 +161,14 @@ ValueAxis nice_axis(double low, double high) {
 }
 
 std::string series_path(const DayColumns& columns, Series series, const ValueAxis& axis, int x0, int top,
-                        int height) {
+                        int height, bool wraps) {
   std::string d;
   bool open = false;
   bool gap = false;
   int x = 0;
   int y = 0;
   int pending_h = 0;  // horizontal run not written yet
+  float last_low = 0, last_high = 0;  // the values of the last column drawn
   const auto flush = [&] {
     if (pending_h == 0) return;
     d += 'h';
@@ -149,6 +186,15 @@ std::string series_path(const DayColumns& columns, Series series, const ValueAxi
     if (columns.gap_before[static_cast<std::size_t>(column)]) gap = true;
     const ColumnRange& range = columns.series[series][column];
     if (range.empty()) continue;
+    if (wraps) {
+      if (range.high - range.low > 180) {
+        gap = true;
+        continue;
+      }
+      if (open && (range.low - last_high > 180 || last_low - range.high > 180)) gap = true;
+      last_low = range.low;
+      last_high = range.high;
+    }
     const int top_y = pixel_y(range.high, axis, top, height);
     const int bottom_y = pixel_y(range.low, axis, top, height);
     const int column_x = x0 + column;
@@ -177,7 +223,7 @@ std::string series_path(const DayColumns& columns, Series series, const ValueAxi
   return d;
 }
 
-void append_day_chart(std::string& out, std::int32_t day, const DayColumns* columns, const Cell (&cells)[24],
+void append_day_chart(std::string& out, const DayKey& key, const DayColumns* columns, const Cell (&cells)[24],
                       double max_skew_s) {
   out += "<svg class=\"chart\" role=\"img\" xmlns=\"http://www.w3.org/2000/svg\"";
   append_attribute(out, "width", kWidth);
@@ -186,14 +232,14 @@ void append_day_chart(std::string& out, std::int32_t day, const DayColumns* colu
   append_integer(out, kWidth);
   out += ' ';
   append_integer(out, kHeight);
-  out += "\"><title>Day ";
-  append_zero_filled(out, day, 3);
+  out += "\"><title>";
+  append_day_name(out, key);
   out += ": heading, course, speed and time-stamp difference over the day</title>";
 
   // Hours that are neither combined nor shown in the grid as such are shaded.
   for (int hour = 0; hour < 24; ++hour) {
     const Cell cell = cells[hour];
-    if (cell == Cell::clean || cell == Cell::findings || cell == Cell::none) continue;
+    if (cell == Cell::clean || cell == Cell::findings || cell == Cell::misaligned || cell == Cell::none) continue;
     out += "<rect class=\"band s-";
     out += look(cell).key;
     out += '"';
@@ -218,9 +264,10 @@ void append_day_chart(std::string& out, std::int32_t day, const DayColumns* colu
   if (!angles.empty() && (angles.low < 0 || angles.high > 360)) {
     angle_axis = nice_axis(std::min(angles.low, 0.0), std::max(angles.high, 360.0));
   }
-  append_panel(out, kAnglePanel, "heading (blue) and course over ground (orange), degrees", angle_axis);
-  append_path(out, columns, kHeading, kHeadingLook.key, angle_axis, kAnglePanel);
+  append_panel(out, kAnglePanel, "heading (thin blue, over) and course over ground (wide orange), degrees",
+               angle_axis);
   append_path(out, columns, kCourse, kCourseLook.key, angle_axis, kAnglePanel);
+  append_path(out, columns, kHeading, kHeadingLook.key, angle_axis, kAnglePanel);
 
   DataRange speeds;
   widen(speeds, columns, kSpeed);
@@ -239,6 +286,7 @@ void append_day_chart(std::string& out, std::int32_t day, const DayColumns* colu
     if (skew_low < 0) skew_low = std::min(skew_low, -1.5 * max_skew_s);
   }
   const ValueAxis skew_axis = nice_axis(skew_low, skew_high);
+  if (columns != nullptr) append_misaligned(out, *columns);
   append_panel(out, kSkewPanel, "time-stamp difference in the pair (secondary less primary), seconds",
                skew_axis);
   if (limit) {

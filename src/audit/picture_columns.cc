@@ -26,16 +26,25 @@ DayLineValues as_written(const DayLineValues& values, std::string_view line) {
           keep(values.course, 35), keep(values.speed, 42)};
 }
 
+int column_of(int day, double time) {
+  // Negated so that NaN falls outside too.
+  const double fraction = time - day;
+  if (!(fraction >= 0 && fraction < 1)) return -1;
+  const int column = static_cast<int>(fraction * kPictureColumns);
+  return column >= kPictureColumns ? kPictureColumns - 1 : column;  // a fraction just below 1
+}
+
+void DayColumns::mark_misaligned(int day, double primary_time) {
+  if (const int column = column_of(day, primary_time); column >= 0) misaligned.set(static_cast<std::size_t>(column));
+}
+
 void DayColumns::add(int day, const DayLineValues& values, bool after_gap) {
   ++pairs;
-  // Negated so that NaN falls outside too.
-  const double fraction = values.primary_time - day;
-  if (!(fraction >= 0 && fraction < 1)) {
+  const int column = column_of(day, values.primary_time);
+  if (column < 0) {
     ++outside;
     return;
   }
-  int column = static_cast<int>(fraction * kPictureColumns);
-  if (column >= kPictureColumns) column = kPictureColumns - 1;  // a fraction just below 1
   if (after_gap) gap_before.set(static_cast<std::size_t>(column));
   const double skew = (values.secondary_time - values.primary_time) * 86400;
   const double by_series[kSeriesCount] = {values.heading, values.course, values.speed, skew};

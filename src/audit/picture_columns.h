@@ -45,13 +45,20 @@ struct DayColumns {
   // Set at the first column of a run of pairs after hours without any:
   // the lines are not drawn across.
   std::bitset<kPictureColumns> gap_before;
+  // Columns with a pair whose time stamps are further apart than --max-skew.
+  std::bitset<kPictureColumns> misaligned;
   std::int64_t pairs = 0;
   std::int64_t outside = 0;  // primary time stamp not within the day: not drawn
 
   // Places the pair by its primary time stamp; the skew is the secondary
   // time stamp less the primary one, in seconds.
   void add(int day, const DayLineValues& values, bool after_gap);
+  // Marks the column of `primary_time`, when it lies within the day.
+  void mark_misaligned(int day, double primary_time);
 };
+
+// The column of a time stamp within the day, or -1.
+int column_of(int day, double time);
 
 }  // namespace corvane::audit
 

@@ -25,7 +25,7 @@ const char* end_meaning(HourEnd end) {
 
 void append_tooltip(std::string& out, const DayView& day, int hour, double max_skew_s) {
   std::string text;
-  append_day_name(text, day.report->day);
+  append_day_name(text, day.key);
   text += ", hour ";
   append_zero_filled(text, hour, 2);
   text += ": ";
@@ -56,8 +56,10 @@ void append_tooltip(std::string& out, const DayView& day, int hour, double max_s
 
 }  // namespace
 
-DayView day_view(const DayReport& day, std::span<const Finding> findings, const DayColumns* columns) {
+DayView day_view(std::int32_t year, const DayReport& day, std::span<const Finding> findings,
+                 const DayColumns* columns) {
   DayView view;
+  view.key = {year, day.day};
   view.report = &day;
   view.columns = columns;
   for (const HourReport& hour : day.hours) {
@@ -95,7 +97,7 @@ void append_grid_start(std::string& out, std::int64_t rows) {
   append_integer(out, kGridWidth);
   out += "\" height=\"";
   append_integer(out, height);
-  out += "\"><title>One row per day, one cell per hour</title>";
+  out += "\"><title>One row per day, one cell per hour</title><text x=\"4\" y=\"14\">year-day</text>";
   for (int hour = 0; hour < 24; ++hour) {
     out += "<text class=\"hour\" x=\"";
     append_integer(out, kGridX0 + hour * kCellWidth + kCellWidth / 2);
@@ -107,15 +109,14 @@ void append_grid_start(std::string& out, std::int64_t rows) {
 
 void append_grid_row(std::string& out, const DayView& day, std::int64_t row, double max_skew_s) {
   const std::int64_t y = kGridTop + kRowHeight * row;
-  const std::int32_t number = day.report->day;
   out += "<g class=\"day-row\" data-day=\"";
-  append_integer(out, number);
+  append_day_short(out, day.key);
   out += "\"><a href=\"#";
-  append_day_anchor(out, number);
+  append_day_anchor(out, day.key);
   out += "\"><text x=\"4\" y=\"";
   append_integer(out, y + 15);
   out += "\">";
-  append_day_name(out, number);
+  append_day_short(out, day.key);
   out += "</text></a>";
   for (int hour = 0; hour < 24; ++hour) {
     const CellLook& cell = look(day.cells[hour]);
@@ -132,7 +133,9 @@ void append_grid_row(std::string& out, const DayView& day, std::int64_t row, dou
     append_tooltip(out, day, hour, max_skew_s);
     out += "</rect>";
     if (*cell.letter != '\0') {
-      out += "<text class=\"glyph\" aria-hidden=\"true\" x=\"";
+      out += "<text class=\"glyph g-";
+      out += cell.key;
+      out += "\" aria-hidden=\"true\" x=\"";
       append_integer(out, x + kCellWidth / 2);
       out += "\" y=\"";
       append_integer(out, y + 15);

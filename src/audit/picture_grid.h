@@ -14,6 +14,7 @@
 namespace corvane::audit {
 
 struct DayView {
+  DayKey key;
   const DayReport* report;
   const DayColumns* columns;  // null without a pair
   const HourReport* hours[24] = {};
@@ -22,7 +23,8 @@ struct DayView {
 };
 
 // A day with its cells and each hour's findings.
-DayView day_view(const DayReport& day, std::span<const Finding> findings, const DayColumns* columns);
+DayView day_view(std::int32_t year, const DayReport& day, std::span<const Finding> findings,
+                 const DayColumns* columns);
 
 // The legend of the cells' colours; the cell for hours not in the report
 // only `with_none`.

@@ -64,14 +64,24 @@ void append_zero_filled(std::string& out, std::int64_t value, int width) {
   out.append(buffer, result.ptr);
 }
 
-void append_day_name(std::string& out, std::int32_t day) {
+void append_day_name(std::string& out, const DayKey& key) {
   out += "Day ";
-  append_zero_filled(out, day, 3);
+  append_zero_filled(out, key.day, 3);
+  out += " of year ";
+  append_zero_filled(out, key.year, 2);
 }
 
-void append_day_anchor(std::string& out, std::int32_t day) {
+void append_day_short(std::string& out, const DayKey& key) {
+  append_zero_filled(out, key.year, 2);
+  out += '-';
+  append_zero_filled(out, key.day, 3);
+}
+
+void append_day_anchor(std::string& out, const DayKey& key) {
   out += "day-";
-  append_integer(out, day);
+  append_integer(out, key.year);
+  out += '-';
+  append_integer(out, key.day);
 }
 
 void append_count(std::string& out, const char* before, std::int64_t value) {

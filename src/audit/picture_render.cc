@@ -1,4 +1,5 @@
-// The page: the hour grid with its legend, a chart per day, the findings.
+// The page, in the order it is read: the summary and the findings, the hour
+// grid with its legend, a chart per day.
 #include <algorithm>
 #include <cerrno>
 #include <string>
@@ -30,9 +31,13 @@ constexpr const char* kFixedStyle =
     "line.grid{stroke:#ccc;stroke-width:.5}line.tickmark{stroke:#000}"
     "line.limit{stroke-dasharray:4 3;stroke-width:1}"
     ".ylabel{text-anchor:end}.xlabel,.axis,.nodata{text-anchor:middle}.ptitle{font-weight:bold}"
-    "path.line{fill:none;stroke-width:1;stroke-linecap:square}"
+    "path.line{fill:none;stroke-width:1;stroke-linecap:square}path.course{stroke-width:4;stroke-opacity:.6}"
+    "svg.chart{width:100%;height:auto;display:block}"
+    "nav a{margin-right:1.5em}"
     "table{border-collapse:collapse}td,th{border:1px solid #999;padding:.2em .5em;text-align:left;"
-    "vertical-align:top}";
+    "vertical-align:top}td:nth-child(-n+3){white-space:nowrap}";
+
+std::int32_t year_of(const RunHead& head) { return head.settings ? head.settings->year : 0; }
 
 void append_style(std::string& out) {
   out += "<style>";
@@ -44,8 +49,19 @@ void append_style(std::string& out) {
     out += state.colour;
     out += ";background:";
     out += state.colour;
+    out += ";color:";
+    out += state.letter_colour;
+    out += "}.g-";
+    out += state.key;
+    out += "{fill:";
+    out += state.letter_colour;
     out += '}';
   }
+  out += "rect.misaligned{fill:";
+  out += kMisalignedLook.colour;
+  out += "}.ln.misaligned{border-top-width:5px;border-color:";
+  out += kMisalignedLook.colour;
+  out += '}';
   for (const SeriesLook* series : {&kHeadingLook, &kCourseLook, &kSpeedLook, &kSkewLook, &kLimitLook}) {
     out += ".line.";
     out += series->key;
@@ -63,7 +79,7 @@ void append_style(std::string& out) {
 }
 
 void append_summary(std::string& out, const RunHead& head, const RunEnd& end, std::int64_t days,
-                    const std::int64_t (&cells)[kCellKinds]) {
+                    const std::int64_t (&cells)[kCellKinds], const DayLinks& links) {
   out += "<p>";
   append_count(out, "", days);
   out += days == 1 ? " day" : " days";
@@ -76,15 +92,12 @@ void append_summary(std::string& out, const RunHead& head, const RunEnd& end, st
     out += kCellLooks[index].counted;
     separator = ", ";
   }
-  append_count(out, ". Findings: ", end.findings.total());
-  out += '.';
+  append_count(out, ". <a href=\"#findings\">Findings: ", end.findings.total());
+  out += "</a>.";
   if (end.stop) {
     if (end.stop->day) {
-      out += " corvane stops on <a href=\"#";
-      append_day_anchor(out, *end.stop->day);
-      out += "\">";
-      append_day_name(out, *end.stop->day);
-      out += "</a>";
+      out += " corvane stops on ";
+      append_day_link(out, links, *end.stop->day, year_of(head), append_day_name);
       if (end.stop->hour) {
         out += ", hour ";
         append_zero_filled(out, *end.stop->hour, 2);
@@ -122,15 +135,19 @@ void append_series_legend(std::string& out) {
     out += series->meaning;
     out += "</li>";
   }
-  out += "<li>shaded hours: skipped, the stop and after it, in the colours of the hour grid</li></ul>";
+  out += "<li><span class=\"ln misaligned\"></span>";
+  out += kMisalignedLook.colour_name;
+  out += " bar: ";
+  out += kMisalignedLook.meaning;
+  out += "</li><li>shaded hours: skipped, the stop and after it, in the colours of the hour grid</li></ul>";
 }
 
 void append_day_heading(std::string& out, const DayView& day) {
   const DayReport& report = *day.report;
   out += "<section class=\"day\" id=\"";
-  append_day_anchor(out, report.day);
+  append_day_anchor(out, day.key);
   out += "\"><h3>";
-  append_day_name(out, report.day);
+  append_day_name(out, day.key);
   out += ": ";
   append_escaped(out, report.day_file);
   out += ' ';
@@ -146,8 +163,8 @@ void append_day_heading(std::string& out, const DayView& day) {
 
 // The findings table, written out a row at a time through `flush`.
 template <typename Flush>
-void append_findings(std::string& out, FindingsBook& book, double max_skew_s, std::int32_t first_day,
-                     std::int32_t last_day, Flush flush) {
+void append_findings(std::string& out, FindingsBook& book, double max_skew_s, const DayLinks& links,
+                     std::int32_t year, Flush flush) {
   out += "<section id=\"findings\"><h2>Findings</h2>";
   if (book.total() == 0) {
     out += "<p>None: the cruise is clean.</p></section>";
@@ -156,18 +173,9 @@ void append_findings(std::string& out, FindingsBook& book, double max_skew_s, st
   out += "<table><thead><tr><th>#</th><th>Day</th><th>Hour</th><th>What</th></tr></thead><tbody>";
   std::int64_t number = 0;
   for (const Finding& finding : book.listed()) {
-    const bool linked = finding.day && *finding.day >= first_day && *finding.day <= last_day;
     append_count(out, "<tr class=\"finding\"><td>", ++number);
     out += "</td><td>";
-    if (linked) {
-      out += "<a href=\"#";
-      append_day_anchor(out, *finding.day);
-      out += "\">";
-      append_zero_filled(out, *finding.day, 3);
-      out += "</a>";
-    } else if (finding.day) {
-      append_zero_filled(out, *finding.day, 3);
-    }
+    if (finding.day) append_day_link(out, links, *finding.day, year, append_day_short);
     out += "</td><td>";
     if (finding.hour) append_zero_filled(out, *finding.hour, 2);
     out += "</td><td>";
@@ -190,24 +198,28 @@ CruisePicture::CruisePicture(std::FILE* out) : out_(out), chart_(std::make_uniqu
 
 CruisePicture::~CruisePicture() = default;
 
-void CruisePicture::begin(const RunHead& head) { head_ = head; }
+// A run's head names the year of the days that follow it.
+void CruisePicture::begin(const RunHead& head) {
+  if (!begun_) head_ = head;
+  begun_ = true;
+  year_ = year_of(head);
+}
 
 void CruisePicture::hour(std::int32_t day, const HourReport& hour, std::span<const PairFacts> pairs) {
-  for (const PairFacts& pair : pairs) chart_->add(day, hour.hour, pair.written);
+  for (const PairFacts& pair : pairs) chart_->add(day, hour.hour, pair, head_.max_skew_s);
   charted_ = charted_ || !pairs.empty();
 }
 
 void CruisePicture::day(const DayReport& day, std::span<const Finding> findings) {
-  const DayView view = day_view(day, findings, charted_ ? &chart_->columns : nullptr);
+  const DayView view = day_view(year_, day, findings, charted_ ? &chart_->columns : nullptr);
   for (const Cell cell : view.cells) ++cells_[static_cast<int>(cell)];
-  if (rows_ == 0) first_day_ = day.day;
-  last_day_ = day.day;
+  days_.add(view.key);
   std::string part;
   append_grid_row(part, view, rows_++, head_.max_skew_s);
   grid_rows_.append(part);
   part.clear();
   append_day_heading(part, view);
-  append_day_chart(part, day.day, view.columns, view.cells, head_.max_skew_s);
+  append_day_chart(part, view.key, view.columns, view.cells, head_.max_skew_s);
   part += "</section>";
   day_sections_.append(part);
   *chart_ = DayChart{};
@@ -234,10 +246,8 @@ bool CruisePicture::finish(const RunEnd& end) {
   page += "</h1><p>Run directory ";
   append_escaped(page, head_.directory);
   page += "</p>";
-  append_summary(page, head_, end, rows_, cells_);
-  page += "<section id=\"hours\"><h2>Hours</h2>";
-  append_cell_legend(page, cells_[static_cast<int>(Cell::none)] > 0);
-  append_grid_start(page, rows_);
+  append_summary(page, head_, end, rows_, cells_, days_);
+  page += "<nav><a href=\"#findings\">Findings</a><a href=\"#hours\">Hours</a><a href=\"#days\">Days</a></nav>";
   const auto put = [&] {
     if (failure_ == 0 && std::fwrite(page.data(), 1, page.size(), out_) != page.size()) failure_ = errno;
     page.clear();
@@ -245,6 +255,10 @@ bool CruisePicture::finish(const RunEnd& end) {
   const auto copy = [&](Spool& spool) {
     if (failure_ == 0 && !spool.copy_to(out_)) failure_ = errno != 0 ? errno : EIO;
   };
+  append_findings(page, end.findings, head_.max_skew_s, days_, year_, put);
+  page += "<section id=\"hours\"><h2>Hours</h2>";
+  append_cell_legend(page, cells_[static_cast<int>(Cell::none)] > 0);
+  append_grid_start(page, rows_);
   put();
   copy(grid_rows_);
   append_grid_end(page);
@@ -252,9 +266,7 @@ bool CruisePicture::finish(const RunEnd& end) {
   append_series_legend(page);
   put();
   copy(day_sections_);
-  page += "</section>";
-  append_findings(page, end.findings, head_.max_skew_s, first_day_, last_day_, put);
-  page += "</body></html>\n";
+  page += "</section></body></html>\n";
   put();
   if (std::fflush(out_) != 0 && failure_ == 0) failure_ = errno;
   if (failure_ == 0 && std::ferror(out_)) failure_ = EIO;

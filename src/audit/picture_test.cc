@@ -26,10 +26,12 @@ std::string day_line(const DayLineValues& v) {
   return std::string(line.text());
 }
 
-// A pair by what its day line holds, as the audit's pass gives it.
+// A pair as the audit's pass gives it, with what its day line holds.
 void add(DayChart& chart, int day, int hour, const DayLineValues& values) {
-  chart.add(day, hour, as_written(values, day_line(values)));
+  chart.add(day, hour, PairFacts{1, values, as_written(values, day_line(values))}, 1.0);
 }
+
+std::vector<std::string> between(const std::string& text, const std::string& open, const std::string& close);
 
 int count(const std::string& text, const std::string& what) {
   int n = 0;
@@ -94,6 +96,9 @@ TEST(PictureColumns, EachColumnKeepsTheSmallestAndLargestOfItsPairs) {
     for (const ColumnRange& column : columns.series[s]) drawn += !column.empty();
   }
   EXPECT_EQ(drawn, 4 + 3);
+  // The pairs 61 s apart are misaligned; outside the day they are not marked.
+  EXPECT_EQ(columns.misaligned.count(), 1u);
+  EXPECT_TRUE(columns.misaligned[0]);
 }
 
 // Column 0 at 50, column 1 from 40 to 60, column 5 at 60, on a 0-100 axis
@@ -135,6 +140,49 @@ TEST(PicturePath, HoursWithoutPairsLeaveAGapAndFollowingHoursDoNot) {
   EXPECT_TRUE(columns.gap_before[5 * kColumnsPerHour]);
   EXPECT_FALSE(columns.gap_before[6 * kColumnsPerHour]);
   EXPECT_TRUE(columns.gap_before[8 * kColumnsPerHour]);
+}
+
+// An angle is not joined across its wrap between 359 and 0; other series
+// and angles that do not wrap are.
+TEST(PicturePath, AnglesBreakWhereTheyWrap) {
+  const ValueAxis axis = {0, 360, 90};
+  struct Case {
+    std::vector<std::pair<float, float>> columns;  // low and high of columns 0, 1, ...
+    bool wraps;
+    const char* path;
+  };
+  const Case cases[] = {
+      {{{350, 350}, {359, 359}, {1, 1}, {10, 10}}, true, "M56 10h1V1h1M58 359h1V350h1"},
+      {{{350, 350}, {359, 359}, {1, 1}, {10, 10}}, false, "M56 10h1V1h1V359h1V350h1"},
+      // A column that holds both sides of the wrap is left out.
+      {{{350, 350}, {2, 358}, {10, 10}}, true, "M56 10h1M58 350h1"},
+      {{{170, 170}, {340, 340}, {180, 180}}, true, "M56 190h1V20h1V180h1"},
+      {{{10, 10}, {200, 200}}, true, "M56 350h1M57 160h1"},
+  };
+  for (const Case& c : cases) {
+    DayColumns columns;
+    for (std::size_t i = 0; i < c.columns.size(); ++i) {
+      columns.series[kHeading][i].add(c.columns[i].first);
+      columns.series[kHeading][i].add(c.columns[i].second);
+    }
+    EXPECT_EQ(series_path(columns, kHeading, axis, 56, 0, 360, c.wraps), c.path) << c.path;
+  }
+}
+
+// The misaligned stretch runs on over columns without pairs, and ends at a
+// column of aligned pairs.
+TEST(PictureChart, MisalignedStretchJoinedAcrossColumnsWithoutPairs) {
+  DayColumns columns;
+  for (const int column : {10, 14, 20, 22}) {
+    columns.series[kSkew][column].add(column == 20 ? 0.f : 61.f);
+    if (column != 20) columns.misaligned.set(column);
+  }
+  Cell cells[24] = {};
+  std::string chart;
+  append_day_chart(chart, {24, 200}, &columns, cells, 1.0);
+  EXPECT_EQ(between(chart, "<rect class=\"misaligned bar\" ", "/>"),
+            (std::vector<std::string>{"x=\"66\" y=\"259\" width=\"5\" height=\"4\"",
+                                      "x=\"78\" y=\"259\" width=\"1\" height=\"4\""}));
 }
 
 TEST(PictureAxis, WholeStepsOfOneTwoOrFive) {
@@ -187,6 +235,7 @@ class PageWriter {
  public:
   explicit PageWriter(const RunHead& head) : file_(std::tmpfile()), picture_(file_) { picture_.begin(head); }
   ~PageWriter() { std::fclose(file_); }
+  void begin(const RunHead& head) { picture_.begin(head); }
   void hour(std::int32_t day, const HourReport& hour, const std::vector<PairFacts>& pairs) {
     picture_.hour(day, hour, pairs);
   }
@@ -271,6 +320,13 @@ struct TwoDays {
     std::vector<PairFacts> pairs;
     for (int k = 0; k < 3600; ++k) pairs.push_back(pair_at(k + 1, {200 + k / 86400.0, 200 + k / 86400.0, 1, 2, 3}));
     writer.hour(200, day200.hours[0], pairs);
+    // Hour 01: the secondary records 61 s late from its second half hour on.
+    pairs.clear();
+    for (int k = 0; k < 3600; ++k) {
+      const double t = 200 + (3600 + k) / 86400.0;
+      pairs.push_back(pair_at(k + 1, {t, t + (k >= 1800 ? 61 : 0) / 86400.0, 1, 2, 3}));
+    }
+    writer.hour(200, day200.hours[1], pairs);
     writer.day(day200, found200);
 
     DayReport day201;
@@ -300,14 +356,18 @@ TEST(PicturePage, RowsCellsLegendSummaryAndTooltips) {
   EXPECT_EQ(count(page, "class=\"day-row\""), 2);
   EXPECT_EQ(count(page, "<rect class=\"cell "), 48);
   EXPECT_EQ(count(page, "<title>"), 1 + 1 + 48 + 2);  // the page, the grid, its cells, the charts
-  const std::pair<const char*, int> cells[] = {{"clean", 24},      {"findings", 1}, {"skipped-primary", 1},
-                                               {"skipped-secondary", 1}, {"stop", 1}, {"after-stop", 19},
-                                               {"none", 1}};
+  // The misaligned hour has a mark of its own, not the yellow of other findings.
+  const std::pair<const char*, int> cells[] = {{"clean", 24},     {"findings", 0},          {"misaligned", 1},
+                                               {"skipped-primary", 1}, {"skipped-secondary", 1}, {"stop", 1},
+                                               {"after-stop", 19}, {"none", 1}};
   for (const auto& [cell, number] : cells) {
     EXPECT_EQ(count(page, std::string("data-state=\"") + cell + "\""), number) << cell;
   }
+  EXPECT_NE(page.find("<text class=\"glyph g-misaligned\" aria-hidden=\"true\" x=\"125\" y=\"35\">M</text>"),
+            std::string::npos);
   // Each colour is named in the legend beside what it means.
   for (const char* entry : {"bluish green: combined, clean", "yellow: combined, with findings",
+                            "black: combined, with misaligned pairs", "black bar: misaligned pairs",
                             "blue: skipped: primary file not opened",
                             "reddish purple: skipped: secondary file not opened", "vermillion: corvane stops here",
                             "grey: after the stop", "white: not in the report", "blue line: heading",
@@ -315,17 +375,19 @@ TEST(PicturePage, RowsCellsLegendSummaryAndTooltips) {
                             "vermillion line: --max-skew"}) {
     EXPECT_NE(page.find(entry), std::string::npos) << entry;
   }
-  EXPECT_NE(page.find("<p>2 days. Hours: 24 combined clean, 1 combined with findings, 1 skipped for the primary "
-                      "file, 1 skipped for the secondary file, 1 where corvane stops, 19 after the stop, 1 not in "
-                      "the report. Findings: 7. corvane stops on <a href=\"#day-201\">Day 201</a>, hour 04.</p>"),
+  EXPECT_NE(page.find("<p>2 days. Hours: 24 combined clean, 1 combined with misaligned pairs, 1 skipped for the "
+                      "primary file, 1 skipped for the secondary file, 1 where corvane stops, 19 after the stop, 1 "
+                      "not in the report. <a href=\"#findings\">Findings: 7</a>. corvane stops on <a "
+                      "href=\"#day-24-201\">Day 201 of year 24</a>, hour 04.</p>"),
             std::string::npos);
   // Tooltips: the hour's numbers and its findings, escaped.
-  EXPECT_NE(page.find("<title>Day 200, hour 01: combined, with findings\nrecords: primary 3600, secondary 3600\n"
+  EXPECT_NE(page.find("<title>Day 200 of year 24, hour 01: combined, with misaligned pairs (further apart than "
+                      "--max-skew)\nrecords: primary 3600, secondary 3600\n"
                       "pairs 3600, ended by the end of the primary file\nunpaired records: primary 0, secondary 0\n"
                       "largest time-stamp difference 61.000 s, pairs over the limit 1740\n"
                       "fields from earlier comma columns 0, asterisks 0, NaN 0\n- day 200 hour 01: "),
             std::string::npos);
-  EXPECT_NE(page.find("<title>Day 200, hour 03: skipped: secondary file not opened\n- day 200 hour 03: skipped: "
+  EXPECT_NE(page.find("<title>Day 200 of year 24, hour 03: skipped: secondary file not opened\n- day 200 hour 03: skipped: "
                       "the secondary file gyro/&lt;hdg&gt;\\xFF2420003.p02: file not found (29)</title>"),
             std::string::npos);
   EXPECT_NE(page.find("\n- day 201 hour 04: corvane would end the run with condition 64"), std::string::npos);
@@ -354,7 +416,8 @@ TEST(PicturePage, SelfContainedWithLinksThatLand) {
   for (const std::string& id : between(page, " id=\"", "\"")) EXPECT_TRUE(ids.insert(id).second) << "id twice: " << id;
   const std::vector<std::string> links = between(page, "href=\"#", "\"");
   for (const std::string& link : links) EXPECT_TRUE(ids.count(link)) << "link to nowhere: " << link;
-  EXPECT_EQ(links.size(), 2u + 6u + 1u);  // the rows, the findings on a day, the stop in the summary
+  // The rows, the findings on a day, the stop and the findings in the summary, the three parts.
+  EXPECT_EQ(links.size(), 2u + 6u + 2u + 3u);
 }
 
 TEST(PicturePage, FindingsMostSeriousFirstEachLinkingToItsDay) {
@@ -363,7 +426,7 @@ TEST(PicturePage, FindingsMostSeriousFirstEachLinkingToItsDay) {
   for (const std::string& row : between(page, "<tr class=\"finding\">", "</tr>")) {
     const std::vector<std::string> cells = between(row, "<td>", "</td>");
     ASSERT_EQ(cells.size(), 4u) << row;
-    const std::vector<std::string> link = between(cells[1], "<a href=\"#day-", "\"");
+    const std::vector<std::string> link = between(cells[1], "<a href=\"#day-24-", "\"");
     order += cells[0] + "@" + (link.empty() ? "" : link[0]) + "/" + cells[2] + " ";
     texts += cells[3] + "|";
   }
@@ -372,16 +435,71 @@ TEST(PicturePage, FindingsMostSeriousFirstEachLinkingToItsDay) {
   EXPECT_NE(texts.find("directory &lt;warning&gt; does"), std::string::npos) << texts;
 }
 
+// What a person reads first comes first: the summary, the findings, the
+// hours, then the charts.
+TEST(PicturePage, SummaryAndFindingsBeforeTheGridAndTheCharts) {
+  const std::string page = TwoDays().page;
+  const auto summary = page.find("<p>2 days.");
+  const auto findings = page.find("<section id=\"findings\">");
+  const auto last_finding = page.rfind("<tr class=\"finding\">");
+  const auto hours = page.find("<section id=\"hours\">");
+  const auto chart = page.find("<svg class=\"chart\"");
+  ASSERT_NE(chart, std::string::npos);
+  EXPECT_LT(summary, findings);
+  EXPECT_LT(findings, last_finding);
+  EXPECT_LT(last_finding, hours);
+  EXPECT_LT(hours, chart);
+}
+
+// A cruise across the year end: each run's head names its days' year, and
+// two years' day 1 are two sections.
+TEST(PicturePage, DaysKeyedByYearAcrossTheYearEnd) {
+  PageWriter writer([] {
+    RunHead head;
+    head.settings = SettingsValues{"nav/gps", "gyro/hdg", 1, 366, 24};
+    return head;
+  }());
+  const auto day = [&](std::int32_t number, std::vector<Finding> found) {
+    DayReport report;
+    report.day = number;
+    report.day_file = "ship.dat";
+    for (int hour = 0; hour < 24; ++hour) report.hours.push_back(combined_hour(hour));
+    writer.day(report, found);
+  };
+  day(1, {});
+  day(366, {finding(FindingKind::day_file_missing, 366, std::nullopt, "ship24366.dat")});
+  RunHead next;
+  next.settings = SettingsValues{"nav/gps", "gyro/hdg", 1, 2, 25};
+  writer.begin(next);
+  day(1, {});
+  day(2, {finding(FindingKind::day_file_missing, 2, std::nullopt, "ship25002.dat")});
+  const std::string page = writer.finish(std::nullopt);
+  for (const char* id : {"day-24-1", "day-24-366", "day-25-1", "day-25-2"}) {
+    EXPECT_EQ(count(page, std::string(" id=\"") + id + "\""), 1) << id;
+  }
+  EXPECT_EQ(between(page, "<g class=\"day-row\" data-day=\"", "\""),
+            (std::vector<std::string>{"24-001", "24-366", "25-001", "25-002"}));
+  EXPECT_NE(page.find("<h3>Day 366 of year 24: "), std::string::npos);
+  EXPECT_NE(page.find("<a href=\"#day-25-2\">25-002</a>"), std::string::npos);
+  EXPECT_NE(page.find("<a href=\"#day-24-366\">24-366</a>"), std::string::npos);
+}
+
 TEST(PicturePage, DayChartShadesHoursNotCombinedAndDrawsTheSkewLimit) {
   const std::string page = TwoDays().page;
-  const auto day200 = page.find("id=\"day-200\"");
-  const auto day201 = page.find("id=\"day-201\"");
+  const auto day200 = page.find("id=\"day-24-200\"");
+  const auto day201 = page.find("id=\"day-24-201\"");
   ASSERT_LT(day200, day201);
   const std::string chart = page.substr(day200, day201 - day200);
   EXPECT_NE(chart.find("ship24200.dat incomplete, 7200 lines"), std::string::npos);
   EXPECT_EQ(count(chart, "<rect class=\"band "), 2);  // the skipped hours
   EXPECT_EQ(count(chart, "<path class=\"line "), 4);
   EXPECT_EQ(count(chart, "<line class=\"limit\""), 1);
+  // The misaligned half hour, 01:30 to 02:00, in columns 45 to 59.
+  EXPECT_NE(chart.find("<rect class=\"misaligned band\" x=\"101\" y=\"198\" width=\"15\" height=\"60\"/>"),
+            std::string::npos);
+  EXPECT_EQ(count(chart, "<rect class=\"misaligned "), 2);
+  // Course first and wide, heading over it.
+  EXPECT_LT(chart.find("<path class=\"line course\""), chart.find("<path class=\"line heading\""));
   const std::string stopped_day = page.substr(day201);
   EXPECT_EQ(count(stopped_day, "<rect class=\"band "), 1 + 19);
   EXPECT_EQ(count(stopped_day, "<path class=\"line "), 0);
