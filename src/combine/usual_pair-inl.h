@@ -4,21 +4,21 @@
 
 #include <cstddef>
 
+#include "combine/time_stamp.h"
 #include "combine/usual_pair.h"
 #include "fields/numeric_input.h"
 #include "kernels/kernels.h"
 
 namespace corvane {
 
-// The usual pair: columns 1-7 of both lines digits; at least 11 commas that
-// count in the primary line's first 64 columns and 2 in the secondary's;
-// primary fields 8 and 9 and secondary field 2 each of 6 characters or fewer
-// and a number (in one step when each is one to four digits, a point and a
-// digit, or shorter: a point and a digit, one digit, or nothing). For it:
-// both lines scanned into the table, `fields` as reading field by field gives
-// them (stamp_in_hour of read_record_times, the windows of
-// scan_primary_line and scan_secondary_line read by read_value_field), and
-// true. For any other pair false, with the table as it was.
+// The pair read in one pass: at least 11 commas that count in the primary
+// line's first 64 columns and 2 in the secondary's, and every field a
+// number. For it: both lines scanned into the table, `fields` as reading
+// field by field gives them (stamp_in_hour of read_record_times, the windows
+// of scan_primary_line and scan_secondary_line read by read_value_field), and
+// true. The kernel takes the usual shape (time columns all digits, fields of
+// one to four digits, a point and a digit, or shorter); the field readers the
+// others. For any other pair false, with the table as it was.
 // `prefix` is kept from one call to the next.
 
 inline bool read_usual_pair(const char* primary, LineCommas primary_commas, const char* secondary,
@@ -54,16 +54,36 @@ inline bool read_usual_pair(const char* primary, LineCommas primary_commas, cons
   const std::size_t span8 = comma8 - comma7;
   const std::size_t span9 = comma9 - comma8;
   const std::size_t span2 = comma2 - comma1;
-  if ((span8 | span9 | span2) > 7) return false;
+  ValueEnd end2{secondary, comma2, span2 - 1};
+  ValueEnd end9{primary, comma9, span9 - 1};
+  ValueEnd end8{primary, comma8, span8 - 1};
+  if ((span8 | span9 | span2) > 7) [[unlikely]] {
+    // A value field reads its first 6 characters at most: the kernel is
+    // given those, as if a comma ended them.
+    auto first_six = [](const char* line, std::size_t comma, std::size_t span) {
+      const std::size_t n = span - 1 < 6 ? span - 1 : 6;
+      return ValueEnd{line, comma + 1 + n, n};
+    };
+    end2 = first_six(secondary, comma1, span2);
+    end9 = first_six(primary, comma8, span9);
+    end8 = first_six(primary, comma7, span8);
+  }
   // Commas that count stand at byte 6 or later, so comma 2 at 7 or later and
   // comma 8 at 13 or later.
   PairNumbers numbers;
-  const PairShape shape = kernels::chosen::read_pair(primary, secondary, hour, {secondary, comma2, span2 - 1},
-                                                     {primary, comma9, span9 - 1}, {primary, comma8, span8 - 1},
-                                                     &numbers);
+  const PairShape shape = kernels::chosen::read_pair(primary, secondary, hour, end2, end9, end8, &numbers);
   if (shape != PairShape::usual) [[unlikely]] {
-    if (shape == PairShape::other_times) return false;
-    // Fields of another shape (blanks, a minus, ...), each as read_value_field reads it.
+    if (shape == PairShape::other_times) {
+      // Time columns of another layout (blanks for leading zeros, ...), as
+      // read_record_times reads them.
+      const RecordTimes times = read_record_times(primary, secondary);
+      if (!(times.first.valid & times.second.valid)) return false;
+      numbers.stamps = NumberPair{
+          stamp_in_hour(hour.primary_start, hour.primary_minute + times.first.minute_offset, times.first.milliseconds),
+          stamp_in_hour(hour.secondary_start, hour.secondary_minute + times.second.minute_offset,
+                        times.second.milliseconds)};
+    }
+    // Fields of another shape (wider, blanks, a sign, ...), each as read_value_field reads it.
     auto window = [](const char* line, std::size_t comma, std::size_t span) {
       return FieldWindow{line + comma + 1, static_cast<std::int32_t>(span - 1)};
     };

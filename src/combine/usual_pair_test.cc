@@ -80,9 +80,9 @@ const HourStamps kHour = {hour_start(100, 7), hour_start(100, 6), 0, 59};
 const std::string kPrimary = line_of("0512345,5419.0201,N,01008.9950,E,1,07,11.7,271.1,1.0,19.0,M,-24.5,M,350912,0000*07");
 const std::string kSecondary = line_of("5907001,270.3,T,+1.46,-1.12,+1.493,HEHDT,GYRO-1,OK,090.3,ROT,9858,T+32.1C");
 
-// The usual pair and pairs that only just are or are not: field lengths 0 to
-// 7, blanks, signs, other points, a field that is no number, too few commas
-// in the first 64 columns, a time column that is no digit.
+// The usual pair and the pairs read in one pass beside it or not: field
+// lengths 0 to 12, blanks, signs, other points, a field that is no number,
+// too few commas in the first 64 columns, time columns of other layouts.
 TEST(UsualPair, TakesTheUsualPairAsReadingFieldByFieldDoes) {
   struct Case {
     std::string primary;
@@ -92,11 +92,13 @@ TEST(UsualPair, TakesTheUsualPairAsReadingFieldByFieldDoes) {
   const Case cases[] = {
       {kPrimary, kSecondary, true},
       {"0000000,a,b,c,d,e,f,0.0,9999.9,x,y,", "9999999,0.1,", true},
-      {"0000000,a,b,c,d,e,f,12345.6,1.0,x,y,", "0000000,1.0,", false},   // field 8 of 7 characters
+      {"0000000,a,b,c,d,e,f,12345.6,1.0,x,y,", "0000000,1.0,", true},    // field 8 of 7 characters
+      {"0000000,a,b,c,d,e,f,1.23456789,-12.3456789,x,y,", "0000000,+271.1234567,", true},  // of 10-12
+      {"0000000,a,b,c,d,e,f,1.5,1.0,x,y,", "0000000,1234567.,", true},  // its first 6 a whole number
       {"0000000,a,b,c,d,e,f,.5,7,x,y,", "0000000,,", true},              // of 2, 1 and 0
       {"0000000,a,b,c,d,e,f,,1.,x,y,", "0000000,1.0,", true},           // field by field
       {"0000000,a,b,c,d,e,f,1,1,x,y,", "0000000,12,", true},
-      {"0000000,a,b,c,d,e,f,1,1,x,y,", "000000,,1.0,", false},         // a comma in column 7
+      {"0000000,a,b,c,d,e,f,1,1,x,y,", "000000,,1.0,", true},          // a comma in column 7
       {"0000000,a,b,c,d,e,f,1.5,1.0,x,y,", "0000000,10.,", true},        // field 2 with the point last
       {"0000000,a,b,c,d,e,f, 1.5,1.0,x,y,", "0000000,1.0,", true},       // a blank
       {"0000000,a,b,c,d,e,f,-1.5,1.0,x,y,", "0000000,1.0,", true},       // a sign
@@ -106,9 +108,12 @@ TEST(UsualPair, TakesTheUsualPairAsReadingFieldByFieldDoes) {
       {"0000000,a,b,c,d,e,f,1.5,1.0,x,y" + std::string(40, ' ') + ",", "0000000,1.0,", false},  // the 11th past 64
       {"0000000,a,b,c,d,e,f,1.5,1.0,x,y,", "0000000,1.0" + std::string(60, ' ') + ",", false},
       {"00000x0,a,b,c,d,e,f,1.5,1.0,x,y,", "0000000,1.0,", false},      // a time column
-      {"0000000,a,b,c,d,e,f,1.5,1.0,x,y,", "000000 ,1.0,", false},
+      {"0000000,a,b,c,d,e,f,1.5,1.0,x,y,", "000000 ,1.0,", true},       // other time layouts
+      {" 5  250,a,b,c,d,e,f,1.5,1.0,x,y,", "59  1 1,1.0,", true},
+      {"0000000,a,b,c,d,e,f,1.5,1.0,x,y,", "5 -1 10,1.0,", true},
+      {"0000000,a,b,c,d,e,f,1.5,1.0,x,y,", "00+0.00,1.0,", false},
       {"0000000,a,b,c,d,e,f,1x5,1.0,x,y,", "0000000,1.0,", false},       // no point
-      {",,,,,,0,a,b,c,d,e,f,1.5,1.0,x,y,", "0000000,1.0,", false},       // commas before column 7 don't count
+      {",,,,,,0,a,b,c,d,e,f,1.5,1.0,x,y,", "0000000,1.0,", true},        // commas before column 7 don't count
   };
   for (const Case& c : cases) {
     CommaTable table;

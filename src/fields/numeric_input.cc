@@ -147,39 +147,47 @@ inline RealField read_any_real_field(FieldWindow window, int width, int decimals
   return to_double(scan_real(window, width), decimals);
 }
 
-// Digits p[k..end) after leading blanks and an optional minus, none to 7 of
-// them; their whole number goes to *whole.
-inline bool short_whole(const char* p, int end, bool* negative, std::uint32_t* whole) {
-  int k = 0;
-  while (k < end && p[k] == ' ') ++k;
-  *negative = p[k] == '-';
-  k += *negative;
-  std::uint32_t value = 0;
-  bool all_digits = end - k <= 7;
-  for (; k < end; ++k) {
-    const unsigned digit = static_cast<unsigned char>(p[k]) - unsigned{'0'};
-    all_digits &= digit <= 9;
-    value = value * 10 + digit;
-  }
-  *whole = value;
-  return all_digits;
-}
+// Exact powers of ten: every one up to 10^22 is a double.
+inline constexpr double kExactTens[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                          1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-// Every field the usual one leaves. The usual field without its point, with
-// one implied decimal, has the same value and takes the same division; it is
-// tried here, out of line, so that the usual field pays nothing for it.
-[[gnu::noinline]] RealField read_short_or_any_real_field(FieldWindow window, int width, int decimals) {
-  const std::int32_t length = window.length < width ? window.length : width;
-  const char* p = window.start;
-  if (decimals == 1 && length >= 1 && length <= 16) {
-    const unsigned last = static_cast<unsigned char>(p[length - 1]) - unsigned{'0'};
-    bool negative;
-    std::uint32_t whole;
-    if (last <= 9 && short_whole(p, length - 1, &negative, &whole)) {
-      const double value = static_cast<double>(whole * 10 + last) / 10.0;
-      return {negative ? -value : value, true};
+// The plain decimal field: blanks, an optional sign, then nothing but digits
+// (1 to 15 of them) and at most one point up to the end of its `length`
+// characters. Its whole number is exact in a double and so is the power of
+// ten it is over (the digits after the point, or `decimals` without one):
+// one rounded division is the correctly rounded value. False for any other field.
+inline bool read_plain_decimal(const char* p, std::int32_t length, int decimals, RealField* field) {
+  std::int32_t k = 0;
+  while (k < length && p[k] == ' ') ++k;
+  bool negative = false;
+  if (k < length && is_sign(p[k])) negative = p[k++] == '-';
+  std::uint64_t whole = 0;
+  int digits = 0;
+  std::int32_t point = -1;
+  for (; k < length; ++k) {
+    const unsigned digit = static_cast<unsigned char>(p[k]) - unsigned{'0'};
+    if (digit <= 9) {
+      whole = whole * 10 + digit;
+      ++digits;
+    } else if (p[k] == '.' && point < 0) {
+      point = k;
+    } else {
+      return false;
     }
   }
+  const int fraction = point < 0 ? decimals : static_cast<int>(length - 1 - point);
+  if (digits == 0 || digits > 15 || fraction < 0 || fraction > 22) return false;
+  const double value = static_cast<double>(whole) / kExactTens[fraction];
+  *field = {negative ? -value : value, true};
+  return true;
+}
+
+// Every field the usual one leaves: the plain decimal one here, out of line,
+// so that the usual field pays nothing for it, the others by the full reader.
+[[gnu::noinline]] RealField read_short_or_any_real_field(FieldWindow window, int width, int decimals) {
+  const std::int32_t length = window.length < width ? window.length : width;
+  RealField field;
+  if (length >= 1 && length <= 24 && read_plain_decimal(window.start, length, decimals, &field)) return field;
   return read_any_real_field(window, width, decimals);
 }
 

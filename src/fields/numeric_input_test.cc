@@ -435,5 +435,34 @@ TEST(NumericInputTest, LongFieldsRoundExactly) {
   std::printf("compared %d long fields exactly\n", compared);
 }
 
+// Plain decimal fields of 7 to 15 digits, as wide loggers write them: the
+// point anywhere or implied, blanks and a sign before them.
+TEST(NumericInputTest, WideDecimalFieldsRoundExactly) {
+  std::mt19937_64 random(0x77696465);
+  auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  for (int round = 0; round < 100000; ++round) {
+    std::string text(static_cast<std::size_t>(pick(0, 2)), ' ');
+    std::string clean;
+    const int sign = pick(0, 2);
+    if (sign != 0) text += sign == 1 ? '+' : '-';
+    if (sign == 2) clean += '-';
+    const int count = pick(7, 15);
+    const int point = pick(0, 3) == 0 ? -1 : pick(0, count);
+    const int decimals = pick(0, 3);
+    std::string digits;
+    for (int i = 0; i < count; ++i) digits += static_cast<char>('0' + pick(0, 9));
+    if (point < 0) {
+      text += digits;
+      clean += digits + "e-" + std::to_string(decimals);
+    } else {
+      text += digits.substr(0, static_cast<std::size_t>(point)) + "." + digits.substr(static_cast<std::size_t>(point));
+      clean += digits.substr(0, static_cast<std::size_t>(point)) + "." + digits.substr(static_cast<std::size_t>(point));
+    }
+    const RealField field = read_real_field(window_of(text), static_cast<int>(text.size()), decimals);
+    ASSERT_TRUE(field.valid) << text;
+    ASSERT_EQ(bits(field.value), bits(reference(clean))) << "'" << text << "' decimals " << decimals;
+  }
+}
+
 }  // namespace
 }  // namespace corvane
