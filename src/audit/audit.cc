@@ -147,6 +147,10 @@ class Collector final : public RunObserver {
       if (!hour_.stop) hour_.stop = stop;
       note_stop(stop, Subject::day_file);
     }
+    if (!stop_) {
+      const DayLineFacts facts{pair, day_.day, day_.day_file, day_.lines + 1};
+      for (Sink* sink : sinks_) sink->day_line(facts);
+    }
     OutputLine line(kDayConnection);
     compose_day_line(line, pair.primary_stamp, pair.secondary_stamp, pair.secondary_field2, pair.primary_field9,
                      pair.primary_field8);
