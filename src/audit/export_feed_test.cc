@@ -182,8 +182,12 @@ TEST(AuditExports, ExampleCruiseAsATrajectory) {
                         std::filesystem::copy_options::recursive);
   ASSERT_EQ(testing::run_corvane(dir.path()).exit_status, 0);
   const Ran checked = audit_and_check(dir, 1, {"ship24200.dat", "ship24201.dat", "ship24202.dat"},
-                                      {"--position", "2,4", "--cruise-id", "EX 24/1"});
+                                      {"--position", "2,4", "--cruise-id", "EX 24/1", "--html", dir.file("cruise.html")});
   ASSERT_EQ(checked.status, 0) << checked.output;
+  // The page's map: every day line of the example holds a position.
+  const std::string page = dir.read("cruise.html");
+  EXPECT_NE(page.find("<section id=\"track\"><h2>Track</h2><svg"), std::string::npos);
+  EXPECT_NE(page.find("The track (blue): 1299 positions"), std::string::npos);
   const Ranges wanted = example_ranges(dir.file("nav"));
   double lat_min, lat_max, lon_min, lon_max;
   const std::size_t at = checked.output.find("lat ");

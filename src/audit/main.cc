@@ -24,6 +24,7 @@
 #include "audit/exports/netcdf_export.h"
 #include "audit/output/output_file.h"
 #include "audit/picture.h"
+#include "audit/picture_map.h"
 #include "audit/sinks/escape.h"
 #include "audit/sinks/json_sink.h"
 #include "audit/sinks/text_sink.h"
@@ -198,8 +199,15 @@ int main(int argc, char** argv) {
     }
     writer_list.push_back(writers.back().get());
   }
+  // The page's map of the track: fed like the exports, never failing.
+  std::unique_ptr<corvane::audit::TrackMap> track;
+  if (picture && position) {
+    track = std::make_unique<corvane::audit::TrackMap>();
+    picture->show_track(&track->track());
+    writer_list.push_back(track.get());
+  }
   std::unique_ptr<corvane::audit::ExportFeed> feed;
-  if (!writers.empty()) {
+  if (!writer_list.empty()) {
     corvane::audit::exports::ExportMetadata metadata;
     metadata.cruise_id = cruise_id.empty() ? shown.filename().string() : cruise_id;
     metadata.title = "Cruise " + metadata.cruise_id + ": combined navigation and heading, one record per day line";

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "audit/picture.h"
+#include "audit/picture_map.h"
 #include "audit/picture_chart.h"
 #include "audit/picture_grid.h"
 #include "audit/picture_html.h"
@@ -253,6 +254,7 @@ bool CruisePicture::finish(const RunEnd& end) {
   put();
   copy(day_sections_);
   page += "</section>";
+  if (track_ != nullptr) append_track_section(page, *track_);
   append_findings(page, end.findings, head_.max_skew_s, first_day_, last_day_, put);
   page += "</body></html>\n";
   put();
