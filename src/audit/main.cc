@@ -91,6 +91,12 @@ int main(int argc, char** argv) {
   bool json = false;
   std::string html;
   app.add_option("--dir", directory, "The run directory, where ship.inp is (default: the current one)");
+  std::vector<std::string> settings_files;
+  app.add_option("--settings", settings_files,
+                 "A settings file of the cruise, relative to --dir; give one per run of corvane, in order "
+                 "(default: ship.inp)")
+      ->type_name("FILE")
+      ->take_all();
   app.add_option("--max-skew", skew_text,
                  "The largest difference in seconds between a pair's time stamps that counts as aligned, from 0 "
                  "to 3600 (default: 1)")
@@ -131,6 +137,7 @@ int main(int argc, char** argv) {
   corvane::audit::Options options;
   if (!parse_skew(skew_text, &options.max_skew_s))
     return refuse("--max-skew '" + skew_text + "': give a number of seconds from 0 to 3600");
+  if (!settings_files.empty()) options.settings_files = settings_files;
 
   std::optional<corvane::audit::PositionFields> position;
   if (!position_text.empty()) {
@@ -168,8 +175,9 @@ int main(int argc, char** argv) {
   std::unique_ptr<corvane::audit::OutputFile> page;
   if (!html.empty()) {
     std::string why;
-    page = corvane::audit::OutputFile::open(page_name, "--html", {(run_directory / "ship.inp").string()}, guard,
-                                            &why);
+    std::vector<std::string> inputs;
+    for (const std::string& file : options.settings_files) inputs.push_back((run_directory / file).string());
+    page = corvane::audit::OutputFile::open(page_name, "--html", inputs, guard, &why);
     if (!page) return refuse(why);
   }
   for (Written& written : exports) {

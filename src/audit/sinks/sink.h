@@ -17,7 +17,9 @@
 
 namespace corvane::audit {
 
+// The start of one settings file's run; a cruise is one or more runs.
 struct RunHead {
+  std::string settings_file;               // as given, relative to the run directory
   std::optional<SettingsValues> settings;  // none when the settings file could not be read
   double max_skew_s = 1.0;
   std::string directory;  // the run directory as shown
@@ -41,6 +43,8 @@ class Sink {
  public:
   virtual ~Sink() = default;
   virtual void begin(const RunHead& head) = 0;
+  // The run begun last is done: where corvane would end it, if anywhere.
+  virtual void run_ends(const std::optional<Stop>&) {}
   // An hour of the day under way, with its pairs (none for a skipped hour).
   virtual void hour(std::int32_t day, const HourReport& hour, std::span<const PairFacts> pairs) = 0;
   // Each day line as it is made, before its hour; for the sinks that hand the lines on.
