@@ -5,7 +5,6 @@
 
 #include "audit/exports/pair_record.h"
 #include "audit/exports/position.h"
-#include "run/settings.h"
 
 namespace corvane::audit {
 
@@ -99,12 +98,22 @@ void ExportFeed::take(std::size_t k, exports::ExportOutcome outcome) {
 }
 
 void ExportFeed::begin(const RunHead& head) {
+  // Each settings file's run begins here; the exports begin with the first.
+  std::optional<exports::SettingsRun> run;
   if (head.settings) {
     const SettingsValues& s = *head.settings;
     run_year_ = s.year;
-    metadata_.runs.push_back({std::string(kSettingsFileName), s.primary_prefix, s.secondary_prefix, s.year,
-                              s.first_day, s.last_day});
+    run = exports::SettingsRun{head.settings_file, s.primary_prefix, s.secondary_prefix, s.year, s.first_day,
+                               s.last_day};
   }
+  if (begun_) {
+    if (run) {
+      for (exports::ExportSink* sink : exports_) sink->add_run(*run);
+    }
+    return;
+  }
+  begun_ = true;
+  if (run) metadata_.runs.push_back(*run);
   for (std::size_t k = 0; k < exports_.size(); ++k) take(k, exports_[k]->begin(metadata_));
 }
 

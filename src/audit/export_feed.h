@@ -50,7 +50,8 @@ class ExportFeed final : public Sink {
   std::optional<PositionFields> position_;
   std::vector<exports::ExportSink*> exports_;
   std::vector<exports::ExportOutcome> failures_;
-  int run_year_ = 0;
+  int run_year_ = 0;  // of the settings run under way
+  bool begun_ = false;
 };
 
 }  // namespace corvane::audit

@@ -72,9 +72,10 @@ std::string primary(int second, const std::string& speed = "12.5") {
 }
 std::string secondary(int second) { return stamp(second, 200) + ",270.2,T"; }
 
-void write_hour(const TempDir& dir, int day, int hour, char stream, const std::vector<std::string>& records) {
+void write_hour(const TempDir& dir, int day, int hour, char stream, const std::vector<std::string>& records,
+                int year = 4) {
   char name[32];
-  std::snprintf(name, sizeof name, "%c04%03d%02d.p0%c", stream, day, hour, stream == 'p' ? '1' : '2');
+  std::snprintf(name, sizeof name, "%c%02d%03d%02d.p0%c", stream, year, day, hour, stream == 'p' ? '1' : '2');
   char header[32];
   std::snprintf(header, sizeof header, "HDR      %02d 00", hour);
   std::string bytes = std::string(header) + "\r\n";
@@ -82,14 +83,14 @@ void write_hour(const TempDir& dir, int day, int hour, char stream, const std::v
   dir.write(name, bytes);
 }
 
-void aligned(const TempDir& dir, int day, int hour, int from, int to) {
+void aligned(const TempDir& dir, int day, int hour, int from, int to, int year = 4) {
   std::vector<std::string> p, s;
   for (int k = from; k < to; ++k) {
     p.push_back(primary(k));
     s.push_back(secondary(k));
   }
-  write_hour(dir, day, hour, 'p', p);
-  write_hour(dir, day, hour, 's', s);
+  write_hour(dir, day, hour, 'p', p, year);
+  write_hour(dir, day, hour, 's', s, year);
 }
 
 // Days 100 and 101. Day 100: hour 0 clean, hour 1 with a 60 s gap in the
@@ -149,6 +150,40 @@ TEST(AuditExports, HoldExactlyTheDayLinesWithTheAuditsFlagsAndNothingAfterTheSto
   // West of Greenwich: negative longitudes; none on the line cut short.
   EXPECT_NE(csv.find(",54.1833950,-10.0250000\r\n"), std::string::npos) << csv;
   EXPECT_NE(csv.find(",54.1833333,\r\n"), std::string::npos) << csv;
+}
+
+// Across the year end, in two settings files as two runs of corvane: the
+// last hour of 2024 (a leap year), with a misaligned pair, and the first of 2025.
+TEST(AuditExports, RunOnAcrossTheYearEndOverTwoSettingsFiles) {
+  TempDir dir;
+  dir.write("end.inp", "p\ns\n366 366\n24\n");
+  dir.write("start.inp", "p\ns\n1 1\n25\n");
+  std::vector<std::string> p, s;
+  for (int k = 3590; k < 3600; ++k) {
+    p.push_back(primary(k));
+    s.push_back(secondary(k == 3595 ? 3598 : k));
+  }
+  write_hour(dir, 366, 23, 'p', p, 24);
+  write_hour(dir, 366, 23, 's', s, 24);
+  aligned(dir, 1, 0, 0, 10, 25);
+  for (const char* settings : {"end.inp", "start.inp"}) {
+    dir.write("ship.inp", dir.read(settings));
+    ASSERT_EQ(testing::run_corvane(dir.path()).exit_status, 0);
+  }
+  const Ran checked = audit_and_check(dir, 1, {"ship24366.dat", "ship25001.dat"},
+                                      {"--settings", "end.inp", "--settings", "start.inp"});
+  EXPECT_EQ(checked.status, 0) << checked.output;
+  EXPECT_NE(checked.output.find("checked 20 lines"), std::string::npos) << checked.output;
+  const std::string csv = dir.read("cruise.csv");
+  EXPECT_NE(csv.find("\r\n2024-12-31T23:59:59.000Z,2024-12-31T23:59:59.200Z,"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("\r\n2025-01-01T00:00:00.000Z,2025-01-01T00:00:00.200Z,"), std::string::npos) << csv;
+  EXPECT_NE(csv.find(",misaligned,ship24366.dat,366,6,7,7"), std::string::npos) << csv;
+  if (!exports::netcdf_export_available()) return;
+  const Ran header = run("ncdump -h " + dir.file("cruise.nc"));
+  for (const char* expected : {"string :settings_files = \"end.inp\", \"start.inp\"",
+                               ":time_coverage_start = \"2024-12-31T23:59:50.000Z\"",
+                               ":time_coverage_end = \"2025-01-01T00:00:09.000Z\""})
+    EXPECT_NE(header.output.find(expected), std::string::npos) << expected << "\n" << header.output;
 }
 
 // The example cruise's primary records: the range of their latitudes and longitudes.

@@ -62,7 +62,8 @@ def parse_time(text):
 def flags_by_hour(report):
     """The audit's counts for each combined hour before the stop, in order, with its pairs."""
     hours = []
-    for day in report["days"]:
+    days = [day for run in report["runs"] for day in run["days"]] if "runs" in report else report["days"]
+    for day in days:
         for hour in day["hours"]:
             if hour["state"] == "combined" and not hour["after_stop"]:
                 hours.append(hour)
