@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -69,15 +70,16 @@ Finding not_a_file(Subject subject, std::string file, FileKind kind) {
 class Collector final : public RunObserver {
  public:
   Collector(const RunSettings& settings, const Options& options, InspectHost& host, std::span<Sink* const> sinks,
-            FindingsBook& book, Totals& totals, std::optional<Stop>& stop)
+            FindingsBook& book, Totals& totals, std::optional<Stop>& stop, bool label_year)
       : settings_(settings), options_(options), host_(host), sinks_(sinks), book_(book), totals_(totals),
-        stop_(stop) {
+        stop_(stop), label_year_(label_year) {
     zero_filled(settings.year, 2, year_text_);
     pairs_.reserve(kPairLimit);
   }
 
   void day_begins(std::int32_t day, std::string_view day_file, int condition) override {
     day_ = DayReport{};
+    day_.year = settings_.year;
     day_.day = day;
     day_.day_file = std::string(day_file);
     day_findings_.clear();
@@ -146,6 +148,10 @@ class Collector final : public RunObserver {
       stop.hour = current_hour_;
       if (!hour_.stop) hour_.stop = stop;
       note_stop(stop, Subject::day_file);
+    }
+    if (!stop_) {
+      const DayLineFacts facts{pair, day_.day, day_.day_file, day_.lines + 1};
+      for (Sink* sink : sinks_) sink->day_line(facts);
     }
     OutputLine line(kDayConnection);
     compose_day_line(line, {pair.primary_stamp, pair.secondary_stamp, pair.secondary_field2, pair.primary_field9,
@@ -246,6 +252,9 @@ class Collector final : public RunObserver {
     ++totals_.days;
     totals_.lines += day_.lines;
     if (day_.day_file_state != DayFileState::matches) ++totals_.day_files_not_matching;
+    if (label_year_) {
+      for (Finding& f : day_findings_) f.year = settings_.year;
+    }
     for (Sink* sink : sinks_) sink->day(day_, day_findings_);
     for (Finding& f : day_findings_) book_.add(std::move(f));
     day_findings_.clear();
@@ -438,6 +447,7 @@ class Collector final : public RunObserver {
   FindingsBook& book_;
   Totals& totals_;
   std::optional<Stop>& stop_;
+  bool label_year_;
   char year_text_[2];
   char day_text_[3] = {'0', '0', '0'};
   DayReport day_;
@@ -477,41 +487,49 @@ void check_settings(FindingsBook& book, const RunSettings& s) {
   }
 }
 
+// The days a settings file names.
+struct Named {
+  std::string settings_file;
+  std::int32_t year, first_day, last_day;
+};
+
+// A day that an earlier settings file of the cruise names too: one finding per pair of files.
+void check_named_twice(FindingsBook& book, std::vector<Named>& named, const Named& run) {
+  for (const Named& earlier : named) {
+    const std::int32_t first = std::max(earlier.first_day, run.first_day);
+    const std::int32_t last = std::min(earlier.last_day, run.last_day);
+    if (earlier.year != run.year || first > last) continue;
+    Finding f;
+    f.kind = FindingKind::day_in_two_runs;
+    f.subject = Subject::settings_file;
+    f.file = run.settings_file;
+    f.other_file = earlier.settings_file;
+    f.numbers[0] = first;
+    f.numbers[1] = last;
+    f.numbers[2] = run.year;
+    book.add(std::move(f));
+  }
+  named.push_back(run);
+}
+
 std::vector<bool> finish_all(std::span<Sink* const> sinks, const RunEnd& end) {
   std::vector<bool> written;
   for (Sink* sink : sinks) written.push_back(sink->finish(end));
   return written;
 }
 
-}  // namespace
 
-Outcome audit_current_directory(const Options& options, InspectHost& host, std::span<Sink* const> sinks,
-                                const std::string& directory) {
-  Host* previous = set_host(&host);
-  // Every open only looks: read only, nothing created, no lock taken.
-  open_for_inspection_only();
-  FindingsBook book(options.listed_findings);
-  Totals totals;
-  std::optional<Stop> first_stop;
-  RunHead head;
-  head.max_skew_s = options.max_skew_s;
-  head.directory = directory;
-
-  const auto finish = [&] {
-    totals.findings = book.total();
-    Outcome outcome;
-    outcome.findings = book.total();
-    outcome.written = finish_all(sinks, RunEnd{book, totals, first_stop});
-    close_connection(kPrimaryConnection);  // a missing secondary file leaves it connected
-    set_host(previous);
-    return outcome;
-  };
+// One settings file's run: its settings read, its days walked with a fresh
+// pairing state; where corvane would end it goes to `stop`.
+void audit_run(const std::string& settings_file, const Options& options, InspectHost& host,
+               std::span<Sink* const> sinks, RunHead head, FindingsBook& book, Totals& totals,
+               std::optional<Stop>& stop_of_run, std::vector<Named>& named) {
+  head.settings_file = settings_file;
   const auto settings_stop = [&](Stop stop) {
     book.add(stop_finding(stop, true, Subject::settings_file));
-    first_stop = std::move(stop);
+    stop_of_run = std::move(stop);
   };
-
-  const int refused = open_connection(kSettingsConnection, kSettingsFileName, OpenStatus::old, Recovery::returned);
+  const int refused = open_connection(kSettingsConnection, settings_file, OpenStatus::old, Recovery::returned);
   Stop stop;
   stop.file = std::string(connection_name(kSettingsConnection));
   if (refused != 0) {
@@ -536,7 +554,7 @@ Outcome audit_current_directory(const Options& options, InspectHost& host, std::
       settings_stop(stop);
     }
     for (Sink* sink : sinks) sink->begin(head);
-    return finish();
+    return;
   }
 
   RunSettings settings = {};
@@ -556,14 +574,43 @@ Outcome audit_current_directory(const Options& options, InspectHost& host, std::
     stop.column = refusal.column;
     stop.text = refusal.text;
     settings_stop(stop);
-    return finish();
+    return;
   }
   check_settings(book, settings);
+  check_named_twice(book, named, Named{settings_file, settings.year, settings.first_day, settings.last_day});
 
-  Collector collector(settings, options, host, sinks, book, totals, first_stop);
+  Collector collector(settings, options, host, sinks, book, totals, stop_of_run, options.settings_files.size() > 1);
   PairingState state = {};
   walk_days(settings, state, &collector);
-  return finish();
+  close_connection(kPrimaryConnection);  // a missing secondary file leaves it connected
+}
+
+}  // namespace
+
+Outcome audit_current_directory(const Options& options, InspectHost& host, std::span<Sink* const> sinks,
+                                const std::string& directory) {
+  Host* previous = set_host(&host);
+  // Every open only looks: read only, nothing created, no lock taken.
+  open_for_inspection_only();
+  FindingsBook book(options.listed_findings);
+  Totals totals;
+  std::optional<Stop> first_stop;
+  RunHead head;
+  head.max_skew_s = options.max_skew_s;
+  head.directory = directory;
+  std::vector<Named> named;
+  for (const std::string& settings_file : options.settings_files) {
+    std::optional<Stop> stop;
+    audit_run(settings_file, options, host, sinks, head, book, totals, stop, named);
+    for (Sink* sink : sinks) sink->run_ends(stop);
+    if (!first_stop) first_stop = std::move(stop);
+  }
+  totals.findings = book.total();
+  Outcome outcome;
+  outcome.findings = book.total();
+  outcome.written = finish_all(sinks, RunEnd{book, totals, first_stop});
+  set_host(previous);
+  return outcome;
 }
 
 }  // namespace corvane::audit

@@ -19,6 +19,8 @@ namespace corvane::audit {
 struct Options {
   double max_skew_s = 1.0;  // the largest time-stamp difference within a pair that counts as aligned
   std::size_t listed_findings = 1000;  // findings kept in full; the rest are counted by kind
+  // The settings files of the cruise, in order, each read as corvane reads ship.inp.
+  std::vector<std::string> settings_files = {"ship.inp"};
 };
 
 struct Outcome {

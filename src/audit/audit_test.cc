@@ -155,7 +155,7 @@ TEST_F(FaultyCruise, JsonNamesEachFindingFieldByField) {
   run_corvane_and_spoil_day_files();
   const Json report = audit_json(cruise_.dir().path(), 1);
 
-  EXPECT_EQ(report["settings"],
+  EXPECT_EQ(report["runs"][0]["settings"],
             Json({{"primary_prefix", "p"}, {"secondary_prefix", "s"}, {"first_day", 100}, {"last_day", 102}, {"year", 4}}));
   const Json& stop = report["stop"];
   EXPECT_EQ(stop["condition"], 64);
@@ -170,7 +170,7 @@ TEST_F(FaultyCruise, JsonNamesEachFindingFieldByField) {
   EXPECT_EQ(report["findings"].size(), 75u);
   EXPECT_EQ(report["findings_not_listed"], Json::object());
 
-  const Json& days = report["days"];
+  const Json& days = report["runs"][0]["days"];
   ASSERT_EQ(days.size(), 3u);
   EXPECT_EQ(days[0]["day_file"], cruise_.path("ship04100.dat"));
   EXPECT_EQ(days[0]["lines"], 5 + 7 + 3 + 2);
@@ -282,7 +282,7 @@ TEST_F(FaultyCruise, TextReportNamesDayHourFileAndLineMostSeriousFirst) {
     lines.push_back(line);
   }
   const std::vector<std::string> expected = {
-      "settings: primary 'p', secondary 's', days 100 to 102, year 4",
+      "settings ship.inp: primary 'p', secondary 's', days 100 to 102, year 4",
       "day 100  ship04100.dat  hours  4 combined, 20 skipped      17 lines  incomplete",
       "day 101  ship04101.dat  hours  2 combined, 22 skipped    4000 lines  matches",
       "day 102  ship04102.dat  hours  0 combined, 24 skipped       0 lines  stale",
@@ -319,7 +319,7 @@ TEST(AuditCleanCruise, SaysSoInOneLineAndEndsWithZero) {
             "exactly this run's lines\n");
   const Json report = audit_json(cruise.dir().path(), 0);
   EXPECT_EQ(report["totals"]["findings"], 0);
-  EXPECT_EQ(report["days"][0]["day_file_state"], "matches");
+  EXPECT_EQ(report["runs"][0]["days"][0]["day_file_state"], "matches");
 }
 
 TEST(AuditCleanCruise, MaxSkewSetsWhatCountsAsAligned) {
@@ -329,7 +329,7 @@ TEST(AuditCleanCruise, MaxSkewSetsWhatCountsAsAligned) {
   const Json tight = audit_json(cruise.dir().path(), 1, {"--max-skew", "0.1"});
   EXPECT_EQ(tight["max_skew_s"], 0.1);
   EXPECT_EQ(tight["totals"]["misaligned_pairs"], 72);
-  EXPECT_EQ(tight["days"][0]["hours"][5]["first_misaligned"]["pair"], 1);
+  EXPECT_EQ(tight["runs"][0]["days"][0]["hours"][5]["first_misaligned"]["pair"], 1);
 }
 
 TEST(AuditSettings, RefusedSettingsFileIsTheStopAndNothingIsCreated) {
@@ -357,7 +357,7 @@ TEST(AuditSettings, RefusedSettingsFileIsTheStopAndNothingIsCreated) {
     EXPECT_EQ(report["stop"]["column"], c.column);
     EXPECT_EQ(report["stop"]["text"], c.text);
     EXPECT_EQ(report["stop"]["day"], nullptr);
-    EXPECT_EQ(report["days"].size(), 0u);
+    EXPECT_EQ(report["runs"][0]["days"].size(), 0u);
     EXPECT_EQ(dir.exists("ship.inp"), c.content != nullptr);
   }
 }
@@ -379,7 +379,7 @@ TEST(AuditSettings, OddValuesAndMissingDirectoriesAreFindings) {
                                              "day_without_hourly_files"}));
   EXPECT_EQ(findings_of(report, "missing_directory"),
             (std::vector<std::string>{"the primary stream's directory " + dir.file("nowhere") + " does not exist"}));
-  EXPECT_EQ(report["days"][1]["day_file"], dir.file("ship04***.dat"));
+  EXPECT_EQ(report["runs"][0]["days"][1]["day_file"], dir.file("ship04***.dat"));
   EXPECT_FALSE(dir.exists("ship04999.dat"));
 }
 
@@ -387,8 +387,8 @@ TEST(AuditSettings, BytesThatAreNotUtf8AreEscapedInTheJson) {
   TempDir dir;
   dir.write("ship.inp", "d\xff\xc3\xa9/p\ns\n1 1\n4\n");
   const Json report = audit_json(dir.path(), 1);  // parses only if valid
-  EXPECT_EQ(report["settings"]["primary_prefix"], "d\\xFF\xc3\xa9/p");
-  EXPECT_EQ(report["days"][0]["hours"][0]["file"], dir.file("d\\xFF\xc3\xa9/p0400100.p01"));
+  EXPECT_EQ(report["runs"][0]["settings"]["primary_prefix"], "d\\xFF\xc3\xa9/p");
+  EXPECT_EQ(report["runs"][0]["days"][0]["hours"][0]["file"], dir.file("d\\xFF\xc3\xa9/p0400100.p01"));
 }
 
 TEST(AuditHours, FileHeldByAnotherProgramIsSkippedAsInUse) {
@@ -397,7 +397,7 @@ TEST(AuditHours, FileHeldByAnotherProgramIsSkippedAsInUse) {
   const int held = testing::hold_write_lock(cruise.path(Cruise::name(7, 0, 's')));
   ASSERT_GE(held, 0);
   const Json report = audit_json(cruise.dir().path(), 1);
-  const Json& hour = report["days"][0]["hours"][0];
+  const Json& hour = report["runs"][0]["days"][0]["hours"][0];
   EXPECT_EQ(hour["state"], "skipped");
   EXPECT_EQ(hour["skipped_stream"], "secondary");
   EXPECT_EQ(hour["condition"], 30);
@@ -415,9 +415,9 @@ TEST(AuditHours, DayFileThatCannotBeOpenedIsTheStopAndLaterHoursAreMarked) {
   EXPECT_EQ(findings_of(report, "stop"),
             (std::vector<std::string>{"day 8: corvane would end the run with condition 9 (permission to access file denied): " +
                                       cruise.path("ship04008.dat")}));
-  EXPECT_EQ(report["days"][0]["hours"][0]["after_stop"], false);
-  EXPECT_EQ(report["days"][1]["hours"][0]["after_stop"], true);
-  EXPECT_EQ(report["days"][1]["hours"][0]["pairs"], 3);
+  EXPECT_EQ(report["runs"][0]["days"][0]["hours"][0]["after_stop"], false);
+  EXPECT_EQ(report["runs"][0]["days"][1]["hours"][0]["after_stop"], true);
+  EXPECT_EQ(report["runs"][0]["days"][1]["hours"][0]["pairs"], 3);
 }
 
 TEST(AuditUsage, BadUsageOrDirectoryEndsWithTwo) {
@@ -439,8 +439,8 @@ TEST(AuditExampleCruise, DayFilesMissingBeforeAndMatchingAfterCorvane) {
   for (const char* expected_state : {"missing", "matches"}) {
     SCOPED_TRACE(expected_state);
     const Json report = audit_json(dir.path(), 1);  // the example skips hours on purpose
-    ASSERT_EQ(report["days"].size(), 3u);
-    for (const Json& day : report["days"]) EXPECT_EQ(day["day_file_state"], expected_state) << day["day"];
+    ASSERT_EQ(report["runs"][0]["days"].size(), 3u);
+    for (const Json& day : report["runs"][0]["days"]) EXPECT_EQ(day["day_file_state"], expected_state) << day["day"];
     EXPECT_EQ(report["totals"]["lines"], 454 + 420 + 425);
     ASSERT_EQ(testing::run_corvane(dir.path()).exit_status, 0);
   }

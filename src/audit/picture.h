@@ -24,6 +24,8 @@
 
 namespace corvane::audit {
 
+class Track;
+
 // What a cell of the hour grid shows.
 enum class Cell : std::uint8_t {
   none,               // the report has nothing for this hour
@@ -79,6 +81,8 @@ class CruisePicture final : public Sink {
   void hour(std::int32_t day, const HourReport& hour, std::span<const PairFacts> pairs) override;
   void day(const DayReport& day, std::span<const Finding> findings) override;
   bool finish(const RunEnd& end) override;
+  // A map of this track after the days (with --position).
+  void show_track(const Track* track) { track_ = track; }
   // The host's code of the first write that failed, or 0.
   int failure() const { return failure_; }
 
@@ -95,6 +99,7 @@ class CruisePicture final : public Sink {
   std::int64_t cells_[kCellKinds] = {};
   DayLinks days_;
   int failure_ = 0;
+  const Track* track_ = nullptr;
 };
 
 }  // namespace corvane::audit

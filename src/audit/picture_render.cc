@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "audit/picture.h"
+#include "audit/picture_map.h"
 #include "audit/picture_chart.h"
 #include "audit/picture_grid.h"
 #include "audit/picture_html.h"
@@ -266,7 +267,9 @@ bool CruisePicture::finish(const RunEnd& end) {
   append_series_legend(page);
   put();
   copy(day_sections_);
-  page += "</section></body></html>\n";
+  page += "</section>";
+  if (track_ != nullptr) append_track_section(page, *track_);
+  page += "</body></html>\n";
   put();
   if (std::fflush(out_) != 0 && failure_ == 0) failure_ = errno;
   if (failure_ == 0 && std::ferror(out_)) failure_ = EIO;

@@ -73,6 +73,7 @@ struct HourReport {
 enum class DayFileState { matches, missing, incomplete, differs, stale, not_a_file };
 
 struct DayReport {
+  std::int32_t year = 0;  // the settings' year, as given
   std::int32_t day = 0;
   std::string day_file;
   std::int64_t lines = 0;  // day lines this run would write

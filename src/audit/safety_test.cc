@@ -242,10 +242,10 @@ TEST(AuditFaults, ReadErrorIsTheHoursStopAndTheAuditGoesOn) {
   const Json expected_stop = {{"condition", 39}, {"file", dir.file(hourly(7, 0, 'p'))}, {"line", 1},
                               {"column", nullptr}, {"text", ""}, {"day", 7}, {"hour", 0}};
   EXPECT_EQ(report["stop"], expected_stop);
-  EXPECT_EQ(report["days"][0]["hours"][0]["stop"], expected_stop);
-  EXPECT_EQ(report["days"][0]["hours"][0]["pairs"], 0);
-  EXPECT_EQ(report["days"][1]["hours"][0]["pairs"], 3);
-  EXPECT_EQ(report["days"][1]["hours"][0]["after_stop"], true);
+  EXPECT_EQ(report["runs"][0]["days"][0]["hours"][0]["stop"], expected_stop);
+  EXPECT_EQ(report["runs"][0]["days"][0]["hours"][0]["pairs"], 0);
+  EXPECT_EQ(report["runs"][0]["days"][1]["hours"][0]["pairs"], 3);
+  EXPECT_EQ(report["runs"][0]["days"][1]["hours"][0]["after_stop"], true);
 }
 
 // A line too long for memory (here: for a room of 200 bytes) in the
@@ -270,9 +270,9 @@ TEST(AuditFaults, LineTooLongForMemoryIsTheHoursStop) {
   const Json report = Json::parse(result.out);
   EXPECT_EQ(report["stop"], Json({{"condition", 22}, {"file", dir.file(hourly(7, 0, 's'))}, {"line", 3},
                                   {"column", nullptr}, {"text", ""}, {"day", 7}, {"hour", 0}}));
-  EXPECT_EQ(report["days"][0]["hours"][0]["pairs"], 1);
-  EXPECT_EQ(report["days"][0]["lines"], 1);
-  EXPECT_EQ(report["days"][1]["hours"][0]["pairs"], 3);
+  EXPECT_EQ(report["runs"][0]["days"][0]["hours"][0]["pairs"], 1);
+  EXPECT_EQ(report["runs"][0]["days"][0]["lines"], 1);
+  EXPECT_EQ(report["runs"][0]["days"][1]["hours"][0]["pairs"], 3);
 }
 
 // A day file that corvane can open only for reading ends its run with
@@ -301,7 +301,7 @@ TEST(AuditFaults, ReadOnlyDayFileIsTheStopAtItsFirstLine) {
                                   {"column", nullptr}, {"text", ""}, {"day", 8}, {"hour", 0}}));
   EXPECT_EQ(findings_of(report, "stop").size(), 1u);
   EXPECT_EQ(findings_of(report, "later_stop").size(), 0u) << "day 9 writes no line";
-  EXPECT_EQ(report["days"][1]["day_file_state"], "matches");
+  EXPECT_EQ(report["runs"][0]["days"][1]["day_file_state"], "matches");
 }
 
 // Day names that lead to one file: by a link, and the '***' of days past 999.
@@ -315,7 +315,7 @@ TEST(AuditDays, DayNamesOfOneFileAreAFindingNamingBothDays) {
   ASSERT_EQ(shared.size(), 1u) << report.dump();
   EXPECT_EQ(shared[0]["message"], "day 8: " + dir.file(day_file(8)) +
                                       " is also the day file of day 7: this day's lines overwrite those of day 7");
-  EXPECT_EQ(report["days"][0]["day_file_state"], "differs") << "day 7's lines are gone";
+  EXPECT_EQ(report["runs"][0]["days"][0]["day_file_state"], "differs") << "day 7's lines are gone";
 
   TempDir far;
   write_cruise(far, 7, 7);
@@ -372,7 +372,7 @@ TEST(AuditText, ControlBytesFromTheRunDirectoryAreEscaped) {
   const RunResult result = audit(dir.path(), {});
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(result.out.find('\x1b'), std::string::npos);
-  EXPECT_NE(result.out.find("settings: primary 'p\\x1B]0;owned\\x07'"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("settings ship.inp: primary 'p\\x1B]0;owned\\x07'"), std::string::npos) << result.out;
   // Long names are never cut: a finding with two names of about 250 bytes.
   const std::string deep = dir.file(std::string(140 - dir.path().size(), 'r'));
   std::filesystem::create_directory(deep);

@@ -123,7 +123,8 @@ bool stale(int stored, int k) { return stored < k + 1; }
   const int primary_commas = stored_commas(state.primary_line);
   const int secondary_commas = stored_commas(state.secondary_line);
   observer.pair({pair, primary_stamp, secondary_stamp, secondary_field2, primary_field9, primary_field8,
-                 stale(secondary_commas, 1), stale(primary_commas, 8), stale(primary_commas, 7)});
+                 stale(secondary_commas, 1), stale(primary_commas, 8), stale(primary_commas, 7),
+                 {state.primary_line, kRecordLength}});
 }
 
 }  // namespace

@@ -24,6 +24,7 @@ struct PairObservation {
   bool stale_secondary_field2;
   bool stale_primary_field9;
   bool stale_primary_field8;
+  std::string_view primary_line;  // the primary record's text, blank-padded; valid during pair() only
 };
 
 class RunObserver {

@@ -3,6 +3,8 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 
@@ -23,7 +25,27 @@ void append_time(std::string& row, int run_year, double stamp) {
   row.append(text, static_cast<std::size_t>(put_iso_text(*instant, text)));
 }
 
-// A value as the day line prints it: one decimal.
+// A value as the day line prints it: one decimal. Printed values have at
+// most six characters, so their tenths are whole numbers well within range;
+// written as digits, which costs far less than to_chars with a precision.
+void append_tenths(std::string& row, const std::optional<double>& value) {
+  if (!value) return;
+  const double tenths = std::nearbyint(*value * 10.0);
+  if (!(std::fabs(tenths) < 1e15)) {
+    char text[64];
+    row.append(text, std::to_chars(text, text + sizeof text, *value, std::chars_format::fixed, 1).ptr);
+    return;
+  }
+  if (std::signbit(*value)) row += '-';
+  const auto magnitude = static_cast<std::uint64_t>(std::fabs(tenths));
+  char text[24];
+  char* const end = std::to_chars(text, text + sizeof text, magnitude / 10).ptr;
+  row.append(text, end);
+  row += '.';
+  row += static_cast<char>('0' + magnitude % 10);
+}
+
+// A value with `decimals` decimals.
 void append_value(std::string& row, const std::optional<double>& value, int decimals) {
   if (!value) return;
   char text[64];
@@ -90,11 +112,11 @@ ExportOutcome CsvExport::record(const ExportRecord& record) {
   row += ',';
   append_time(row, record.run_year, record.secondary_stamp);
   row += ',';
-  append_value(row, record.heading, 1);
+  append_tenths(row, record.heading);
   row += ',';
-  append_value(row, record.course, 1);
+  append_tenths(row, record.course);
   row += ',';
-  append_value(row, record.speed, 1);
+  append_tenths(row, record.speed);
   row += ',';
   append_flag(row, record.flags);
   row += ',';

@@ -77,6 +77,8 @@ class ExportSink {
   virtual ~ExportSink() = default;
   virtual ExportOutcome begin(const ExportMetadata& metadata) = 0;
   virtual ExportOutcome record(const ExportRecord& record) = 0;
+  // A further settings run of the cruise, begun after begin(); listed with the others.
+  virtual void add_run(const SettingsRun&) {}
   virtual ExportOutcome finish() = 0;
 };
 

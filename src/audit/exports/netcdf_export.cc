@@ -139,6 +139,20 @@ void put_strings(Calls& calls, int file, const char* name, const std::vector<std
   calls(nc_put_att_string(file, NC_GLOBAL, name, pointers.size(), pointers.data()), name);
 }
 
+// The settings files and their prefixes, one string each, in the cruise's order.
+void put_runs(Calls& calls, int file, const std::vector<SettingsRun>& runs) {
+  if (runs.empty()) return;
+  std::vector<std::string> settings_files, primary_prefixes, secondary_prefixes;
+  for (const SettingsRun& run : runs) {
+    settings_files.push_back(run.settings_file);
+    primary_prefixes.push_back(run.primary_prefix);
+    secondary_prefixes.push_back(run.secondary_prefix);
+  }
+  put_strings(calls, file, "settings_files", settings_files);
+  put_strings(calls, file, "primary_prefixes", primary_prefixes);
+  put_strings(calls, file, "secondary_prefixes", secondary_prefixes);
+}
+
 std::string now_text() {
   const auto now = std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());
   return iso_text(UtcInstant{now.time_since_epoch().count()});
@@ -166,6 +180,8 @@ struct NetcdfExport::State {
   bool begun = false;
   std::size_t written = 0;  // records in the file
   std::optional<UtcInstant> first, last;  // time coverage
+  std::vector<SettingsRun> runs;
+  bool more_runs = false;  // runs added after begin: the attributes are written again at the end
   ExportOutcome failure;
 
   ExportOutcome define(const ExportMetadata& metadata);
@@ -243,17 +259,8 @@ ExportOutcome NetcdfExport::State::define(const ExportMetadata& metadata) {
   put_text(calls, id, NC_GLOBAL, "source", metadata.source);
   put_text(calls, id, NC_GLOBAL, "date_created", metadata.date_created.empty() ? now_text() : metadata.date_created);
   if (!metadata.cruise_id.empty()) put_text(calls, id, NC_GLOBAL, "id", metadata.cruise_id);
-  std::vector<std::string> settings_files, primary_prefixes, secondary_prefixes;
-  for (const SettingsRun& run : metadata.runs) {
-    settings_files.push_back(run.settings_file);
-    primary_prefixes.push_back(run.primary_prefix);
-    secondary_prefixes.push_back(run.secondary_prefix);
-  }
-  if (!metadata.runs.empty()) {
-    put_strings(calls, id, "settings_files", settings_files);
-    put_strings(calls, id, "primary_prefixes", primary_prefixes);
-    put_strings(calls, id, "secondary_prefixes", secondary_prefixes);
-  }
+  runs = metadata.runs;
+  put_runs(calls, id, runs);
   if (calls.ok()) calls(nc_enddef(id), "cannot define the NetCDF file");
   return calls.failure;
 }
@@ -336,14 +343,22 @@ ExportOutcome NetcdfExport::State::write_columns() {
 ExportOutcome NetcdfExport::State::close_with_coverage() {
   const int id = file.id();
   Calls calls;
-  if (first && last) {
+  if ((first && last) || more_runs) {
     calls(nc_redef(id), "cannot reopen the NetCDF file's definitions");
-    put_text(calls, id, NC_GLOBAL, "time_coverage_start", iso_text(*first));
-    put_text(calls, id, NC_GLOBAL, "time_coverage_end", iso_text(*last));
+    if (first && last) {
+      put_text(calls, id, NC_GLOBAL, "time_coverage_start", iso_text(*first));
+      put_text(calls, id, NC_GLOBAL, "time_coverage_end", iso_text(*last));
+    }
+    if (more_runs && calls.ok()) put_runs(calls, id, runs);
     if (calls.ok()) calls(nc_enddef(id), "cannot complete the NetCDF file's definitions");
   }
   if (calls.ok()) calls.failure = file.close();
   return calls.failure;
+}
+
+void NetcdfExport::add_run(const SettingsRun& run) {
+  state_->runs.push_back(run);
+  state_->more_runs = true;
 }
 
 ExportOutcome NetcdfExport::finish() {

@@ -32,6 +32,7 @@ class NetcdfExport final : public ExportSink {
 
   ExportOutcome begin(const ExportMetadata& metadata) override;
   ExportOutcome record(const ExportRecord& record) override;
+  void add_run(const SettingsRun& run) override;
   // Writes the last records and the time coverage, and closes the file.
   ExportOutcome finish() override;
 

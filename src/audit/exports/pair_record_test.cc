@@ -11,7 +11,7 @@ namespace {
 
 PairObservation pair_at(std::int32_t pair, std::int32_t secondary_ms) {
   return {pair,  time_stamp(361, 10, 30, 0, 0), time_stamp(361, 10, 30, 0, secondary_ms), 123.44, 12.75, 7.0,
-          false, false,                          false};
+          false, false,                          false, {}};
 }
 
 TEST(PairRecord, FlagsAndLinesOfAPair) {

@@ -17,6 +17,7 @@ enum class FindingKind : std::uint8_t {
   year_out_of_range,         // numbers[0] the year
   empty_range,               // numbers[0] first day, numbers[1] last day
   day_out_of_range,          // numbers[0] first day, numbers[1] last day
+  day_in_two_runs,           // file, other_file: the settings files; numbers: first day, last day, year
   missing_directory,         // file: the directory; subject: the stream
   day_without_hourly_files,  //
   shared_day_file,           // file; numbers[0] the earlier day whose lines the later overwrites
@@ -38,7 +39,8 @@ enum class Subject : std::uint8_t { none, settings_file, primary_file, secondary
 
 struct Finding {
   FindingKind kind = FindingKind::stop;
-  std::optional<std::int32_t> day;  // none for the settings and the whole run
+  std::optional<std::int32_t> year;  // set when the cruise has more than one settings file
+  std::optional<std::int32_t> day;   // none for the settings and the whole run
   std::optional<int> hour;          // none for a day as a whole
   Subject subject = Subject::none;
   std::string file;

@@ -21,6 +21,7 @@ constexpr FindingLook kLooks[kFindingKinds] = {
     {"year_out_of_range", 2, "years outside 0 to 99"},
     {"empty_range", 2, "empty day ranges"},
     {"day_out_of_range", 2, "day ranges outside 0 to 999"},
+    {"day_in_two_runs", 2, "day ranges named by two settings files"},
     {"missing_directory", 2, "missing stream directories"},
     {"day_without_hourly_files", 2, "days without hourly files"},
     {"shared_day_file", 3, "days whose day file is another day's"},
@@ -112,15 +113,16 @@ std::string condition_text(int condition) {
 }
 
 std::string place_of(const Finding& f) {
+  const std::string year = f.year && f.day ? "year " + number(*f.year) + " " : "";
   if (f.day && f.hour) {
-    std::string text = "day ";
+    std::string text = year + "day ";
     text += number(*f.day);
     text += *f.hour >= 0 && *f.hour < 10 ? " hour 0" : " hour ";
     text += number(*f.hour);
     text += ": ";
     return text;
   }
-  if (f.day) return "day " + number(*f.day) + ": ";
+  if (f.day) return year + "day " + number(*f.day) + ": ";
   if (f.kind == FindingKind::stop && f.subject == Subject::settings_file) return "settings: ";
   return "";
 }
@@ -139,6 +141,9 @@ std::string describe(const Finding& f, double max_skew_s) {
       return "the last day " + number(n[1]) + " is below the first day " + number(n[0]) + ": no day is processed";
     case FindingKind::day_out_of_range:
       return "days " + number(n[0]) + " to " + number(n[1]) + " reach outside 0 to 999: those days are named '***'";
+    case FindingKind::day_in_two_runs:
+      return "days " + number(n[0]) + " to " + number(n[1]) + " of year " + number(n[2]) + " are named by both " +
+             f.other_file + " and " + f.file + ": the later run writes their day files again";
     case FindingKind::missing_directory:
       return std::string("the ") + stream_word(f.subject) + " stream's directory " + f.file + " does not exist";
     case FindingKind::day_without_hourly_files: return "no hourly file of either stream";

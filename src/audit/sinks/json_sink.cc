@@ -116,11 +116,23 @@ void JsonSink::begin(const RunHead& head) {
                 {"last_day", s.last_day},
                 {"year", s.year}};
   }
-  put("{\"settings\":" + settings.dump() + ",\n\"max_skew_s\":" + Json(head.max_skew_s).dump() + ",\n\"days\":[");
+  if (first_run_) {
+    put("{\"schema_version\":" + std::to_string(kJsonSchemaVersion) + ",\n\"directory\":" +
+        text(head.directory).dump() + ",\n\"max_skew_s\":" + Json(head.max_skew_s).dump() + ",\n\"runs\":[\n");
+  }
+  put(std::string(first_run_ ? "" : ",\n") + "{\"settings_file\":" + text(head.settings_file).dump() +
+      ",\"settings\":" + settings.dump() + ",\n\"days\":[");
+  first_run_ = false;
+  first_day_ = true;
+}
+
+void JsonSink::run_ends(const std::optional<Stop>& stop) {
+  put("],\n\"stop\":" + (stop ? stop_json(*stop) : Json(nullptr)).dump() + "}");
 }
 
 void JsonSink::day(const DayReport& day, std::span<const Finding>) {
   Json d;
+  d["year"] = day.year;
   d["day"] = day.day;
   d["day_file"] = text(day.day_file);
   d["lines"] = day.lines;

@@ -42,7 +42,7 @@ void TextSink::begin(const RunHead& head) {
   max_skew_s_ = head.max_skew_s;
   if (!head.settings) return;
   const SettingsValues& s = *head.settings;
-  lines_.append(printable("settings: primary '" + s.primary_prefix + "', secondary '" + s.secondary_prefix +
+  lines_.append(printable("settings " + head.settings_file + ": primary '" + s.primary_prefix + "', secondary '" + s.secondary_prefix +
                           "', days " + std::to_string(s.first_day) + " to " + std::to_string(s.last_day) +
                           ", year " + std::to_string(s.year)) +
                 "\n");
