@@ -32,11 +32,6 @@ std::int64_t lines_left(int connection) {
   return count;
 }
 
-// Columns of the five fields of a day line.
-struct Span {
-  std::size_t from, count;
-};
-constexpr Span kDayLineFields[5] = {{0, 10}, {11, 10}, {22, 6}, {29, 6}, {36, 6}};
 
 Subject stream_subject(int connection) {
   return connection == kSecondaryConnection ? Subject::secondary_file : Subject::primary_file;
@@ -153,18 +148,18 @@ class Collector final : public RunObserver {
       const DayLineFacts facts{pair, day_.day, day_.day_file, day_.lines + 1};
       for (Sink* sink : sinks_) sink->day_line(facts);
     }
+    const DayValues day_values = {pair.primary_stamp, pair.secondary_stamp, pair.secondary_field2,
+                                  pair.primary_field9, pair.primary_field8};
     OutputLine line(kDayConnection);
-    compose_day_line(line, {pair.primary_stamp, pair.secondary_stamp, pair.secondary_field2, pair.primary_field9,
-                           pair.primary_field8});
+    compose_day_line(line, day_values);
     const std::string_view text = line.text();
     const DayLineValues values = {pair.primary_stamp, pair.secondary_stamp, pair.secondary_field2,
                                   pair.primary_field9, pair.primary_field8};
-    const double by_field[5] = {values.primary_time, values.secondary_time, values.heading, values.course,
-                                values.speed};
-    for (int k = 0; k < 5; ++k) {
-      if (std::isnan(by_field[k])) {
+    for (const DayColumn& c : kDayColumns) {
+      if (std::isnan(day_values.*c.value)) {
         ++hour_.nan_fields;
-      } else if (text.substr(kDayLineFields[k].from, kDayLineFields[k].count).find('*') != std::string_view::npos) {
+      } else if (text.substr(static_cast<std::size_t>(c.offset), static_cast<std::size_t>(c.width)).find('*') !=
+                 std::string_view::npos) {
         ++hour_.asterisk_fields;
       }
     }

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstddef>
 
+#include "combine/day_values.h"
+
 namespace corvane::audit {
 namespace {
 
@@ -10,20 +12,20 @@ constexpr double kNotANumber = std::numeric_limits<double>::quiet_NaN();
 
 // The day line's writer ends every number with a digit; asterisks and NaN
 // end otherwise.
-bool holds_number(std::string_view line, std::size_t last_column) {
-  const char c = line[last_column - 1];
+bool holds_number(std::string_view line, const DayColumn& column) {
+  const char c = line[static_cast<std::size_t>(column.offset + column.width - 1)];
   return c >= '0' && c <= '9';
 }
 
 }  // namespace
 
 DayLineValues as_written(const DayLineValues& values, std::string_view line) {
-  if (line.size() < 42) return {kNotANumber, kNotANumber, kNotANumber, kNotANumber, kNotANumber};
-  const auto keep = [&](double value, std::size_t last_column) {
-    return holds_number(line, last_column) ? value : kNotANumber;
+  if (line.size() < static_cast<std::size_t>(kDayTextBytes)) return {kNotANumber, kNotANumber, kNotANumber, kNotANumber, kNotANumber};
+  const auto keep = [&](double value, int field) {
+    return holds_number(line, kDayColumns[field]) ? value : kNotANumber;
   };
-  return {keep(values.primary_time, 10), keep(values.secondary_time, 21), keep(values.heading, 28),
-          keep(values.course, 35), keep(values.speed, 42)};
+  return {keep(values.primary_time, 0), keep(values.secondary_time, 1), keep(values.heading, 2),
+          keep(values.course, 3), keep(values.speed, 4)};
 }
 
 int column_of(int day, double time) {

@@ -11,26 +11,17 @@
 
 namespace corvane {
 
-// Columns 1-10 and 12-21 the time stamps (10 wide, 6 decimals), 23-28, 30-35
-// and 37-42 the values (6 wide, 1 decimal): 42 characters in all.
+// The fields as kDayColumns places them, each with the blank after it.
 inline void compose_day_line(OutputLine& line, const DayValues& v) {
-  line.put_fixed(v.primary_stamp, 10, 6);
-  line.skip_positions(1);
-  line.put_fixed(v.secondary_stamp, 10, 6);
-  line.skip_positions(1);
-  line.put_fixed(v.secondary_field2, 6, 1);
-  line.skip_positions(1);
-  line.put_fixed(v.primary_field9, 6, 1);
-  line.skip_positions(1);
-  line.put_fixed(v.primary_field8, 6, 1);
-  line.skip_positions(1);
+  for (const DayColumn& c : kDayColumns) {
+    line.put_fixed(v.*c.value, c.width, c.decimals);
+    line.skip_positions(1);
+  }
 }
 
-// A day line's bytes as compose_day_line and end_line hand them on: the 42
-// characters, then CR LF.
-inline constexpr int kDayLineBytes = 44;
 // Room for compose_day_image: its last store reaches no further than this.
 inline constexpr int kDayImageRoom = 48;
+static_assert(kDayImageRoom >= kDayColumns[kDayColumnCount - 1].offset + 8, "the last value's store of 8 bytes");
 
 namespace day_image {
 
@@ -38,25 +29,40 @@ namespace day_image {
 // value has no plain number text (see plain_or_zero). The reference for
 // kernels::chosen::day_units, and what settles the lines it leaves.
 inline bool units_one_by_one(const DayValues& v, DayUnits* u) {
+  constexpr DayColumn kTime = kDayColumns[0];
+  constexpr DayColumn kValue = kDayColumns[2];
   using fixed::plain_or_zero;
   using fixed::signed_units;
-  const std::int32_t t0 = signed_units<6>(v.primary_stamp);
-  const std::int32_t t1 = signed_units<6>(v.secondary_stamp);
-  const std::int32_t v0 = signed_units<1>(v.secondary_field2);
-  const std::int32_t v1 = signed_units<1>(v.primary_field9);
-  const std::int32_t v2 = signed_units<1>(v.primary_field8);
-  if (!(plain_or_zero<10, 6>(t0, v.primary_stamp) && plain_or_zero<10, 6>(t1, v.secondary_stamp) &&
-        plain_or_zero<6, 1>(v0, v.secondary_field2) && plain_or_zero<6, 1>(v1, v.primary_field9) &&
-        plain_or_zero<6, 1>(v2, v.primary_field8)))
+  const std::int32_t t0 = signed_units<kTime.decimals>(v.primary_stamp);
+  const std::int32_t t1 = signed_units<kTime.decimals>(v.secondary_stamp);
+  const std::int32_t v0 = signed_units<kValue.decimals>(v.secondary_field2);
+  const std::int32_t v1 = signed_units<kValue.decimals>(v.primary_field9);
+  const std::int32_t v2 = signed_units<kValue.decimals>(v.primary_field8);
+  if (!(plain_or_zero<kTime.width, kTime.decimals>(t0, v.primary_stamp) &&
+        plain_or_zero<kTime.width, kTime.decimals>(t1, v.secondary_stamp) &&
+        plain_or_zero<kValue.width, kValue.decimals>(v0, v.secondary_field2) &&
+        plain_or_zero<kValue.width, kValue.decimals>(v1, v.primary_field9) &&
+        plain_or_zero<kValue.width, kValue.decimals>(v2, v.primary_field8)))
     return false;
   const std::int32_t all[5] = {t0, t1, v0, v1, v2};
   std::memcpy(u->units, all, sizeof all);
   return true;
 }
 
+// The texts below are written for two time stamps of (10, 6) and three values
+// of (6, 1), in that order.
+inline constexpr bool kTwoTimesThreeValues = [] {
+  for (int k = 0; k < kDayColumnCount; ++k) {
+    const DayColumn& c = kDayColumns[k];
+    if (k < 2 ? (c.width != 10 || c.decimals != 6) : (c.width != 6 || c.decimals != 1)) return false;
+  }
+  return true;
+}();
+static_assert(kTwoTimesThreeValues, "the day image's texts follow kDayColumns' widths and decimals");
+
 // Whether plain units are DayTexts::positive.
 inline bool positive(const DayUnits& u) {
-  constexpr auto kDay = static_cast<std::int32_t>(fixed::kPowersOfTen[6]);
+  constexpr auto kDay = static_cast<std::int32_t>(fixed::kPowersOfTen[kDayColumns[0].decimals]);
   return (u.units[0] >= kDay) & (u.units[1] >= kDay) & (u.units[2] > 0) & (u.units[3] > 0) & (u.units[4] > 0);
 }
 
@@ -115,11 +121,11 @@ struct Split {
 // overwriting the spare byte the one before it left.
 template <auto time, auto value>
 [[gnu::always_inline]] inline void put_five(const DayUnits& u, char* out) {
-  time(u.units[0], out);
-  time(u.units[1], out + 11);
-  value(u.units[2], ' ', out + 22);
-  value(u.units[3], ' ', out + 29);
-  value(u.units[4], '\r' | '\n' << 8, out + 36);
+  time(u.units[0], out + kDayColumns[0].offset);
+  time(u.units[1], out + kDayColumns[1].offset);
+  value(u.units[2], ' ', out + kDayColumns[2].offset);
+  value(u.units[3], ' ', out + kDayColumns[3].offset);
+  value(u.units[4], '\r' | '\n' << 8, out + kDayColumns[4].offset);
 }
 
 // The five fields' texts. Kept out of line: the digits' registers stay out

@@ -55,11 +55,11 @@ inline Weighted weighted(__m128i digits) {
 
 // The field of `f` in the low word, as the field's 8 bytes that end with its
 // last character, the bytes before it cleared: a digit becomes 0-9, the
-// point 0, anything else more than 9 (see value_field_word). The load takes
-// the comma too, which is then shifted out: the comma stands at byte 7 or later.
-inline __m128i value_bytes(ValueEnd f) {
-  return _mm_slli_epi64(low_word(f.line + f.comma - 7), 8);
-}
+// point 0, anything else more than 9 (see value_field_word). One field alone
+// is field 8, whose comma stands at byte 13 or later: a plain load. For two,
+// each load takes the comma too, which is then shifted out: their commas
+// stand at byte 7 or later.
+inline __m128i value_bytes(ValueEnd f) { return low_word(f.line + f.comma - 8); }
 inline __m128i value_bytes(ValueEnd low, ValueEnd high) {
   return _mm_slli_epi64(with_high_word(low_word(low.line + low.comma - 7), high.line + high.comma - 7), 8);
 }
