@@ -299,10 +299,12 @@ TEST_F(FaultyCruise, TextReportNamesDayHourFileAndLineMostSeriousFirst) {
       "<dir>/s0410002.p02)",
       "  day 101 hour 00: the 4000-pair limit leaves records unpaired: 3 primary, 3 secondary (<dir>/p0410100.p01, "
       "<dir>/s0410100.p02)",
-      "  day 100 hour 02: pairs more than 1 s apart: 4, the first pair 4 (<dir>/p0410002.p01 line 5, "
-      "<dir>/s0410002.p02 line 5: 60.200 s)",
-      "  day 100 hour 03: fields read between comma columns of an earlier record: 2 (<dir>/p0410003.p01, "
-      "<dir>/s0410003.p02)",
+      "  day 100 hour 02: pairs more than 1 s apart: 4 (<dir>/ship04100.dat lines 9-12), the first pair 4 (primary "
+      "line 5, secondary line 5: 60.200 s); <dir>/s0410002.p02 has no records for 60.0 s after its line 4 "
+      "(02:00:02.2 to 02:01:03.2)",
+      "  day 100 hour 03: fields read between comma columns of an earlier record: 2; the first: <dir>/p0410003.p01 "
+      "line 3 is cut short (11 characters: '0001000,a,b'): course 0.0, speed 0.0 written from an earlier record's "
+      "comma columns (<dir>/ship04100.dat line 14)",
       "  day 100 hour 04: fields written as asterisks: 1, as NaN: 0",
   };
   EXPECT_EQ(lines, expected);

@@ -7,6 +7,9 @@
 #include <optional>
 #include <string>
 
+#include "audit/hour/mend.h"
+#include "audit/hour/misalignment.h"
+
 namespace corvane::audit {
 
 enum class FindingKind : std::uint8_t {
@@ -48,7 +51,15 @@ struct Finding {
   int condition = 0;
   std::int32_t line = 0;    // from 1; 0 when not about a line
   std::int32_t column = 0;  // from 1; 0 when not about a value
-  std::string text;         // a value refused
+  std::string text;         // a value refused, or the line involved
+  std::string other_text;   // stale_comma_fields: the fields and the values the day line holds for them
+  std::int64_t count = 1;   // how many things of the kind this finding stands for
+  // The day file and its lines that the finding affects (first and last, from 1; 0 when none).
+  std::string day_file;
+  std::int64_t day_file_first_line = 0;
+  std::int64_t day_file_last_line = 0;
+  std::optional<MisalignmentCause> cause;  // misaligned: what set the pairs apart
+  std::optional<Suggestion> suggestion;    // misaligned: the leave-out that realigns the hour, checked
   std::int64_t numbers[4] = {};
   double seconds = 0;
   std::uint8_t file_kind = 0;  // FileKind of not_a_file

@@ -1,4 +1,5 @@
 // Every finding's words, in one place.
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -102,6 +103,56 @@ std::string not_a_file_words(const Finding& f) {
   return text;
 }
 
+// A record time (days) as the time of day, hh:mm:ss.s.
+std::string time_of_day(double stamp) {
+  if (!std::isfinite(stamp)) return "NaN";
+  double seconds = std::fmod(stamp, 1.0) * 86400.0;
+  if (seconds < 0) seconds += 86400.0;
+  const int whole = static_cast<int>(seconds);
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d:%02d:%04.1f", whole / 3600, whole / 60 % 60, seconds - whole / 60 * 60);
+  return text;
+}
+
+std::string lines_of(const std::string& file, std::int64_t first, std::int64_t last) {
+  return file + (first == last ? " line " + number(first) : " lines " + number(first) + "-" + number(last));
+}
+
+std::string misaligned_words(const Finding& f, double max_skew_s) {
+  std::string text = "pairs more than " + real("%g", max_skew_s) + " s apart: " + number(f.count);
+  if (f.day_file_first_line > 0) text += " (" + lines_of(f.day_file, f.day_file_first_line, f.day_file_last_line) + ")";
+  text += ", the first pair " + number(f.numbers[1]) + " (primary line " + number(f.numbers[2]) + ", secondary line " +
+          number(f.numbers[3]) + ": " + real("%.3f", f.seconds) + " s)";
+  if (f.cause) {
+    const MisalignmentCause& c = *f.cause;
+    if (c.kind == CauseKind::gap) {
+      text += "; " + c.file + " has no records for " + real("%.1f", c.seconds) + " s after its line " +
+              number(c.after_line) + " (" + time_of_day(c.from) + " to " + time_of_day(c.to) + ")";
+    } else {
+      text += "; " + c.file + " has extra records after its line " + number(c.after_line) + ": " +
+              lines_of(c.file, c.first_line, c.last_line) + " (" + time_of_day(c.from) + " to " + time_of_day(c.to) +
+              ", " + real("%.1f", c.seconds) + " s)";
+    }
+  } else {
+    text += "; no gap or extra records explain it";
+  }
+  if (f.suggestion) {
+    const Suggestion& m = *f.suggestion;
+    text += ". Leaving out " + lines_of(m.file, m.first_line, m.last_line) + " realigns the hour: " +
+            number(m.pairs_realigned) + " pairs back within " + real("%g", max_skew_s) +
+            " s (a mend for the input files; the day files stay what corvane writes)";
+  }
+  return text;
+}
+
+std::string short_line_words(const Finding& f) {
+  std::string text = "fields read between comma columns of an earlier record: " + number(f.count);
+  if (f.line == 0) return text + " (" + f.file + ", " + f.other_file + ")";
+  return text + "; the first: " + f.file + " line " + number(f.line) + " is cut short (" + number(f.text.size()) +
+         " characters: '" + f.text + "'): " + f.other_text + " written from an earlier record's comma columns (" +
+         lines_of(f.day_file, f.day_file_first_line, f.day_file_last_line) + ")";
+}
+
 }  // namespace
 
 const FindingLook& look(FindingKind kind) { return kLooks[static_cast<int>(kind)]; }
@@ -164,12 +215,8 @@ std::string describe(const Finding& f, double max_skew_s) {
     case FindingKind::unpaired:
       return "records left unpaired: " + number(n[0]) + " primary, " + number(n[1]) + " secondary, from line " +
              number(n[2]) + files;
-    case FindingKind::misaligned:
-      return "pairs more than " + real("%g", max_skew_s) + " s apart: " + number(n[0]) + ", the first pair " +
-             number(n[1]) + " (" + f.file + " line " + number(n[2]) + ", " + f.other_file + " line " + number(n[3]) +
-             ": " + real("%.3f", f.seconds) + " s)";
-    case FindingKind::stale_comma_fields:
-      return "fields read between comma columns of an earlier record: " + number(n[0]) + files;
+    case FindingKind::misaligned: return misaligned_words(f, max_skew_s);
+    case FindingKind::stale_comma_fields: return short_line_words(f);
     case FindingKind::unwritten_values:
       return "fields written as asterisks: " + number(n[0]) + ", as NaN: " + number(n[1]);
   }
