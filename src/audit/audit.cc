@@ -356,8 +356,8 @@ class Collector final : public RunObserver {
         f.day_file_first_line = hour.misaligned->first_day_file_line;
         f.day_file_last_line = hour.misaligned->last_day_file_line;
       }
-      f.cause = hour.cause;
-      f.suggestion = hour.suggestion;
+      if (hour.cause || hour.suggestion)
+        f.misalignment = std::make_shared<const MisalignmentDetail>(MisalignmentDetail{hour.cause, hour.suggestion});
       if (hour.cause) {
         f.file = hour.cause->file;
         f.other_file = hour.cause->stream == HourStream::primary ? hour.secondary_file : hour.primary_file;

@@ -4,6 +4,7 @@
 #define CORVANE_AUDIT_FINDINGS_FINDING_H_
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -37,6 +38,11 @@ enum class FindingKind : std::uint8_t {
 };
 inline constexpr int kFindingKinds = static_cast<int>(FindingKind::unwritten_values) + 1;
 
+struct MisalignmentDetail {
+  std::optional<MisalignmentCause> cause;
+  std::optional<Suggestion> suggestion;
+};
+
 // What the stop or file finding is about.
 enum class Subject : std::uint8_t { none, settings_file, primary_file, secondary_file, day_file };
 
@@ -58,8 +64,9 @@ struct Finding {
   std::string day_file;
   std::int64_t day_file_first_line = 0;
   std::int64_t day_file_last_line = 0;
-  std::optional<MisalignmentCause> cause;  // misaligned: what set the pairs apart
-  std::optional<Suggestion> suggestion;    // misaligned: the leave-out that realigns the hour, checked
+  // misaligned: what set the pairs apart, and the leave-out that realigns the hour, checked
+  // (held apart: most findings have none, and the book keeps many findings).
+  std::shared_ptr<const MisalignmentDetail> misalignment;
   std::int64_t numbers[4] = {};
   double seconds = 0;
   std::uint8_t file_kind = 0;  // FileKind of not_a_file

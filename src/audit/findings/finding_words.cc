@@ -123,8 +123,8 @@ std::string misaligned_words(const Finding& f, double max_skew_s) {
   if (f.day_file_first_line > 0) text += " (" + lines_of(f.day_file, f.day_file_first_line, f.day_file_last_line) + ")";
   text += ", the first pair " + number(f.numbers[1]) + " (primary line " + number(f.numbers[2]) + ", secondary line " +
           number(f.numbers[3]) + ": " + real("%.3f", f.seconds) + " s)";
-  if (f.cause) {
-    const MisalignmentCause& c = *f.cause;
+  if (f.misalignment && f.misalignment->cause) {
+    const MisalignmentCause& c = *f.misalignment->cause;
     if (c.kind == CauseKind::gap) {
       text += "; " + c.file + " has no records for " + real("%.1f", c.seconds) + " s after its line " +
               number(c.after_line) + " (" + time_of_day(c.from) + " to " + time_of_day(c.to) + ")";
@@ -136,8 +136,8 @@ std::string misaligned_words(const Finding& f, double max_skew_s) {
   } else {
     text += "; no gap or extra records explain it";
   }
-  if (f.suggestion) {
-    const Suggestion& m = *f.suggestion;
+  if (f.misalignment && f.misalignment->suggestion) {
+    const Suggestion& m = *f.misalignment->suggestion;
     text += ". Leaving out " + lines_of(m.file, m.first_line, m.last_line) + " realigns the hour: " +
             number(m.pairs_realigned) + " pairs back within " + real("%g", max_skew_s) +
             " s (a mend for the input files; the day files stay what corvane writes)";
