@@ -401,8 +401,8 @@ TEST(AuditMemory, PeakMemoryStaysFlatOverManyDays) {
   // listed ones are counted.
   EXPECT_NE(result.out.find("\nday 4999  ship04***.dat  hours  0 combined, 24 skipped"), std::string::npos);
   EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 1 + 5000 + 1 + 1000 + 1);
-  EXPECT_NE(result.out.find("\n  ... and 129001 more, not listed: 4001 days without hourly files, 5000 day files missing, "
-                               "120000 skipped hours\n"), std::string::npos);
+  EXPECT_NE(result.out.find("\n  ... and 124002 more, not listed: 4961 days without hourly files, 1 day files missing, "
+                               "119040 skipped hours\n"), std::string::npos);
   EXPECT_LT(peak[1], peak[0] + peak[0] / 10) << peak[0] << " KB for 10 days, " << peak[1] << " KB for 5000";
   RecordProperty("peak_kb_10_days", static_cast<int>(peak[0]));
   RecordProperty("peak_kb_5000_days", static_cast<int>(peak[1]));

@@ -28,7 +28,7 @@ enum class FindingKind : std::uint8_t {
   day_file_differs,          // file; numbers[0] the first differing line
   day_file_incomplete,       // file; numbers[0] the lines to write
   day_file_stale,            // file
-  day_file_missing,          // file; numbers[0] the lines to write
+  day_file_missing,          // file; numbers: lines to write, first day, last day (count days, as one finding)
   hour_skipped,              // file; subject: the stream; condition
   pair_limit_unpaired,       // file, other_file; numbers[0] primary, numbers[1] secondary unpaired
   unpaired,                  // file, other_file; numbers: primary, secondary unpaired, from line
@@ -75,7 +75,9 @@ struct Finding {
 
 struct FindingLook {
   const char* key;      // the kind in JSON
-  int harm;             // 0 the most serious
+  // 0 where corvane stops; 1 settings and day files not as this run writes them; 2 misaligned
+  // pairs; 3 values from earlier comma columns, asterisks, NaN; 4 records lost; 5 day files missing.
+  int harm;
   const char* counted;  // "12 " + counted, for those not listed
 };
 

@@ -16,26 +16,26 @@ namespace {
 
 constexpr FindingLook kLooks[kFindingKinds] = {
     {"stop", 0, "places where corvane would end the run"},
-    {"later_stop", 1, "places where corvane would end the run after the first"},
-    {"not_a_file", 0, "FIFOs, sockets or devices where files are expected"},
-    {"settings_missing", 2, "missing settings files"},
-    {"year_out_of_range", 2, "years outside 0 to 99"},
-    {"empty_range", 2, "empty day ranges"},
-    {"day_out_of_range", 2, "day ranges outside 0 to 999"},
-    {"day_in_two_runs", 2, "day ranges named by two settings files"},
-    {"missing_directory", 2, "missing stream directories"},
-    {"day_without_hourly_files", 2, "days without hourly files"},
-    {"shared_day_file", 3, "days whose day file is another day's"},
-    {"day_file_differs", 3, "day files that differ"},
-    {"day_file_incomplete", 3, "day files that are incomplete"},
-    {"day_file_stale", 3, "day files with stale content"},
-    {"day_file_missing", 4, "day files missing"},
-    {"hour_skipped", 5, "skipped hours"},
-    {"pair_limit_unpaired", 6, "hours with records past the pair limit"},
-    {"unpaired", 6, "hours with unpaired records"},
-    {"misaligned", 7, "hours with misaligned pairs"},
-    {"stale_comma_fields", 8, "hours with fields read between earlier comma columns"},
-    {"unwritten_values", 9, "hours with values written as asterisks or NaN"},
+    {"later_stop", 0, "places where corvane would end the run after the first"},
+    {"not_a_file", 1, "FIFOs, sockets or devices where files are expected"},
+    {"settings_missing", 1, "missing settings files"},
+    {"year_out_of_range", 1, "years outside 0 to 99"},
+    {"empty_range", 1, "empty day ranges"},
+    {"day_out_of_range", 1, "day ranges outside 0 to 999"},
+    {"day_in_two_runs", 1, "day ranges named by two settings files"},
+    {"missing_directory", 4, "missing stream directories"},
+    {"day_without_hourly_files", 4, "days without hourly files"},
+    {"shared_day_file", 1, "days whose day file is another day's"},
+    {"day_file_differs", 1, "day files that differ"},
+    {"day_file_incomplete", 1, "day files that are incomplete"},
+    {"day_file_stale", 1, "day files with stale content"},
+    {"day_file_missing", 5, "day files missing"},
+    {"hour_skipped", 4, "skipped hours"},
+    {"pair_limit_unpaired", 4, "hours with records past the pair limit"},
+    {"unpaired", 4, "hours with unpaired records"},
+    {"misaligned", 2, "hours with misaligned pairs"},
+    {"stale_comma_fields", 3, "hours with fields read between earlier comma columns"},
+    {"unwritten_values", 3, "hours with values written as asterisks or NaN"},
 };
 
 std::string number(std::int64_t value) { return std::to_string(value); }
@@ -205,7 +205,12 @@ std::string describe(const Finding& f, double max_skew_s) {
     case FindingKind::day_file_incomplete:
       return f.file + " holds only the first part of its " + number(n[0]) + " lines (an interrupted run)";
     case FindingKind::day_file_stale: return f.file + " keeps content of an earlier run; this run writes no line to it";
-    case FindingKind::day_file_missing: return f.file + " is missing (" + number(n[0]) + " lines to write)";
+    case FindingKind::day_file_missing:
+      if (f.count > 1) {
+        return "corvane has not run for these " + number(f.count) + " days (day " + number(n[1]) + " to day " +
+               number(n[2]) + "): their day files are missing (" + number(n[0]) + " lines to write)";
+      }
+      return f.file + " is missing (" + number(n[0]) + " lines to write)";
     case FindingKind::hour_skipped:
       return std::string("skipped: the ") + stream_word(f.subject) + " file " + f.file + ": " +
              condition_text(f.condition) + " (" + number(f.condition) + ")";
