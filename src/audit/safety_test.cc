@@ -323,9 +323,9 @@ TEST(AuditDays, DayNamesOfOneFileAreAFindingNamingBothDays) {
   shared = findings_of(report, "shared_day_file");
   ASSERT_EQ(shared.size(), 2u);
   EXPECT_EQ(shared[0]["day"], 1001);
-  EXPECT_EQ(shared[0]["numbers"][0], 1000);
+  EXPECT_EQ(shared[0]["earlier_day"], 1000);
   EXPECT_EQ(shared[1]["day"], 1002);
-  EXPECT_EQ(shared[1]["numbers"][0], 1001);
+  EXPECT_EQ(shared[1]["earlier_day"], 1001);
 }
 
 TEST(AuditUsage, BadValuesAreOneLineUsageErrors) {
