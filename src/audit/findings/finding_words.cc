@@ -96,7 +96,8 @@ std::string not_a_file_words(const Finding& f) {
                 : "corvane cannot open it and would end the run with condition 42";
   } else if (kind == FileKind::fifo) {
     text += day_file ? "corvane would write the day's lines into it, to whatever reads it, and wait once it is full"
-                     : "corvane would wait there for a writer and take the lines it writes";
+                     : "corvane reads it as its writers write it, and with no writer finds it empty and ends the run "
+                       "with condition 24";
   } else {
     text += day_file ? "corvane would write the day's lines into the device" : "corvane would read from the device";
   }
