@@ -217,8 +217,12 @@ TEST(AuditFifo, FifoWhereAFileIsExpectedIsReportedNeverRead) {
     EXPECT_EQ(found[0]["file"], dir.file(c.name));
     EXPECT_EQ(found[0]["subject"], c.subject);
     EXPECT_EQ(found[0]["file_kind"], "fifo");
-    EXPECT_NE(found[0]["message"].get<std::string>().find("is a FIFO; the audit does not open it. corvane would"),
-              std::string::npos);
+    const std::string message = found[0]["message"];
+    EXPECT_NE(message.find("is a FIFO; the audit does not open it. corvane "), std::string::npos) << message;
+    if (c.subject != std::string("day_file")) {
+      EXPECT_NE(message.find("with no writer finds it empty and ends the run with condition 24"), std::string::npos)
+          << message;
+    }
     char back[64] = {};
     EXPECT_EQ(read(held, back, sizeof back), 16);
     EXPECT_EQ(std::string(back), "a writer's data\n");
