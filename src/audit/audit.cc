@@ -11,6 +11,10 @@
 
 #include "audit/day_file_check.h"
 #include "audit/findings/findings_book.h"
+#include "audit/hour/file_copy.h"
+#include "audit/hour/losses.h"
+#include "audit/hour/mend.h"
+#include "combine/record_stamps.h"
 #include "combine/day_line.h"
 #include "combine/run_observer.h"
 #include "files/condition.h"
@@ -65,9 +69,10 @@ Finding not_a_file(Subject subject, std::string file, FileKind kind) {
 class Collector final : public RunObserver {
  public:
   Collector(const RunSettings& settings, const Options& options, InspectHost& host, std::span<Sink* const> sinks,
-            FindingsBook& book, Totals& totals, std::optional<Stop>& stop, bool label_year)
+            FindingsBook& book, Totals& totals, std::optional<Stop>& stop, bool label_year,
+            const PairingState* walk_state)
       : settings_(settings), options_(options), host_(host), sinks_(sinks), book_(book), totals_(totals),
-        stop_(stop), label_year_(label_year) {
+        stop_(stop), label_year_(label_year), walk_state_(walk_state), hour_start_(*walk_state) {
     zero_filled(settings.year, 2, year_text_);
     pairs_.reserve(kPairLimit);
   }
@@ -125,6 +130,10 @@ class Collector final : public RunObserver {
     bool found = condition != kFileNotFound || connection == kSecondaryConnection;
     if (connection == kPrimaryConnection) found = found || probe(kSecondaryConnection, hour) != kFileNotFound;
     hourly_files_today_ = hourly_files_today_ || found;
+    if (found) {
+      const int other = connection == kPrimaryConnection ? kSecondaryConnection : kPrimaryConnection;
+      h.losses = losses_of_skipped_hour(records_in(other, hour), h.after_stop);
+    }
     if (kind != FileKind::regular) {
       Finding f = not_a_file(stream_subject(connection), h.file, kind);
       place(f, hour);
@@ -173,7 +182,9 @@ class Collector final : public RunObserver {
     if (skew > options_.max_skew_s) {
       if (hour_.misaligned_pairs++ == 0) hour_.first_misaligned = Misaligned{pair.pair, pair.pair + 1, pair.pair + 1, skew};
     }
-    hour_.stale_comma_fields += pair.stale_secondary_field2 + pair.stale_primary_field9 + pair.stale_primary_field8;
+    const int stale = pair.stale_secondary_field2 + pair.stale_primary_field9 + pair.stale_primary_field8;
+    if (stale > 0 && hour_.stale_comma_fields == 0) note_short_line(pair, values, text);
+    hour_.stale_comma_fields += stale;
   }
 
   void hour_combined(std::int32_t day, int hour, const HourResult& result) override {
@@ -213,6 +224,10 @@ class Collector final : public RunObserver {
       if (!h.stop) h.stop = stop;
       note_stop(stop, Subject::none);
     }
+    if (h.pairs > 0) h.first_day_file_line = day_.lines - h.pairs + 1;
+    h.losses = losses_of_combined_hour(result, h.primary_records, h.secondary_records, h.after_stop);
+    if (h.misaligned_pairs > 0 && !host_.any_fault()) analyse(day);
+    hour_start_ = *walk_state_;
     for (Sink* sink : sinks_) sink->hour(day, h, pairs_);
     hour_findings(h);
     finish_hour();
@@ -331,14 +346,99 @@ class Collector final : public RunObserver {
       f.numbers[2] = hour.first_misaligned->primary_line;
       f.numbers[3] = hour.first_misaligned->secondary_line;
       f.seconds = hour.first_misaligned->skew_s;
+      f.count = hour.misaligned_pairs;
+      f.line = hour.first_misaligned->primary_line;
+      f.day_file = day_.day_file;
+      f.day_file_first_line = hour.first_day_file_line + hour.first_misaligned->pair - 1;
+      f.day_file_last_line = f.day_file_first_line;
+      if (hour.misaligned) {
+        f.day_file_first_line = hour.misaligned->first_day_file_line;
+        f.day_file_last_line = hour.misaligned->last_day_file_line;
+      }
+      if (hour.cause || hour.suggestion)
+        f.misalignment = std::make_shared<const MisalignmentDetail>(MisalignmentDetail{hour.cause, hour.suggestion});
+      if (hour.cause) {
+        f.file = hour.cause->file;
+        f.other_file = hour.cause->stream == HourStream::primary ? hour.secondary_file : hour.primary_file;
+        f.line = hour.cause->after_line;
+      }
     }
-    if (hour.stale_comma_fields > 0) add(FindingKind::stale_comma_fields, hour.stale_comma_fields);
+    if (hour.stale_comma_fields > 0) {
+      day_findings_.push_back(short_line_);
+      Finding& f = day_findings_.back();
+      f.numbers[0] = f.count = hour.stale_comma_fields;
+      place(f, hour.hour);
+    }
     if (hour.asterisk_fields > 0 || hour.nan_fields > 0)
       add(FindingKind::unwritten_values, hour.asterisk_fields, hour.nan_fields);
   }
 
+  // The first record of the hour with fields read between an earlier record's comma columns.
+  void note_short_line(const PairObservation& pair, const DayLineValues& values, std::string_view day_line) {
+    const bool primary = pair.stale_primary_field8 || pair.stale_primary_field9;
+    const char* line = primary ? walk_state_->primary_line : walk_state_->secondary_line;
+    std::size_t length = 0;
+    while (length < kRecordLength && line[length] != '\0' && line[length] != '\r' && line[length] != '\n') ++length;
+    while (length > 0 && line[length - 1] == ' ') --length;
+    Finding f;
+    f.kind = FindingKind::stale_comma_fields;
+    f.subject = primary ? Subject::primary_file : Subject::secondary_file;
+    f.file = std::string(connection_name(primary ? kPrimaryConnection : kSecondaryConnection));
+    f.other_file = std::string(connection_name(primary ? kSecondaryConnection : kPrimaryConnection));
+    f.line = pair.pair + 1;
+    f.text.assign(line, length);
+    f.day_file = day_.day_file;
+    f.day_file_first_line = f.day_file_last_line = day_.lines;
+    // Which fields, and what the day line holds for them.
+    std::string fields;
+    const auto field = [&](bool stale, const char* name, Span span) {
+      if (!stale) return;
+      std::string_view written = day_line.substr(span.from, span.count);
+      while (!written.empty() && written.front() == ' ') written.remove_prefix(1);
+      fields += (fields.empty() ? "" : ", ") + std::string(name) + " " + std::string(written);
+    };
+    field(pair.stale_primary_field9, "course", kDayLineFields[3]);
+    field(pair.stale_primary_field8, "speed", kDayLineFields[4]);
+    field(pair.stale_secondary_field2, "heading", kDayLineFields[2]);
+    f.other_text = fields;
+    (void)values;
+    short_line_ = std::move(f);
+  }
+
+  // The hour's misaligned pairs laid against both streams' record times: the
+  // cause, and a leave-out checked by pairing the hour again in memory.
+  void analyse(std::int32_t day) {
+    HourReport& h = hour_;
+    const std::optional<std::string> primary = copy_of_file(h.primary_file);
+    const std::optional<std::string> secondary = copy_of_file(h.secondary_file);
+    if (!primary || !secondary) return;
+    const HourCopy copy{*primary, *secondary};
+    HourRecordStamps stamps = read_record_stamps(day, copy);
+    HourFacts facts;
+    facts.primary = {h.primary_file, std::move(stamps.primary)};
+    facts.secondary = {h.secondary_file, std::move(stamps.secondary)};
+    facts.pairs.reserve(pairs_.size());
+    for (const PairFacts& p : pairs_) facts.pairs.push_back({p.pair, p.values.primary_time, p.values.secondary_time});
+    facts.first_day_file_line = h.first_day_file_line;
+    facts.max_skew_s = options_.max_skew_s;
+    const HourAnalysis analysis = analyse_hour(facts, {day, copy, &hour_start_});
+    h.misaligned = analysis.misaligned;
+    h.cause = analysis.cause;
+    h.suggestion = analysis.suggestion;
+  }
+
+  // Data records of a stream's file for `hour` of the current day: 0 when it cannot be opened.
+  std::int64_t records_in(int connection, int hour) {
+    if (!open_hourly(connection, hour)) return 0;
+    const std::int64_t lines = lines_left(kProbeConnection);
+    close_connection(kProbeConnection);
+    return lines > 0 ? lines - 1 : 0;
+  }
+
   void finish_hour() {
     HourReport& h = hour_;
+    day_.losses += h.losses;
+    totals_.losses += h.losses;
     if (h.state == HourState::skipped) {
       ++totals_.hours_skipped;
       // What is not a file, corvane does not skip: it is its own finding.
@@ -405,6 +505,20 @@ class Collector final : public RunObserver {
 
   // The open condition of a stream's file for `hour` of the current day.
   int probe(int connection, int hour) {
+    const int condition = open_hourly_condition(connection, hour);
+    if (condition == kFileNotFound) check_directory(connection, std::string(connection_name(kProbeConnection)));
+    close_connection(kProbeConnection);
+    return condition;
+  }
+
+  bool open_hourly(int connection, int hour) {
+    if (open_hourly_condition(connection, hour) == 0) return true;
+    close_connection(kProbeConnection);
+    return false;
+  }
+
+  // Opens the stream's file for `hour` on the probe connection, as a look only.
+  int open_hourly_condition(int connection, int hour) {
     char hour_text[2];
     zero_filled(hour, 2, hour_text);
     const bool primary = connection == kPrimaryConnection;
@@ -412,10 +526,7 @@ class Collector final : public RunObserver {
                                   static_cast<std::size_t>(primary ? settings_.primary_prefix_length
                                                                    : settings_.secondary_prefix_length));
     FileName name = hourly_file_name(prefix, year_text_, day_text_, hour_text, primary ? ".p01" : ".p02");
-    const int condition = open_connection(kProbeConnection, name.view(), OpenStatus::old, Recovery::returned);
-    if (condition == kFileNotFound) check_directory(connection, std::string(connection_name(kProbeConnection)));
-    close_connection(kProbeConnection);
-    return condition;
+    return open_connection(kProbeConnection, name.view(), OpenStatus::old, Recovery::returned);
   }
 
   // Once per stream: whether the directory its files are looked for in exists.
@@ -443,6 +554,9 @@ class Collector final : public RunObserver {
   Totals& totals_;
   std::optional<Stop>& stop_;
   bool label_year_;
+  const PairingState* walk_state_;
+  PairingState hour_start_;  // the walk's pairing state as the hour under way began
+  Finding short_line_;       // the hour's first record with fields from earlier comma columns
   char year_text_[2];
   char day_text_[3] = {'0', '0', '0'};
   DayReport day_;
@@ -574,8 +688,9 @@ void audit_run(const std::string& settings_file, const Options& options, Inspect
   check_settings(book, settings);
   check_named_twice(book, named, Named{settings_file, settings.year, settings.first_day, settings.last_day});
 
-  Collector collector(settings, options, host, sinks, book, totals, stop_of_run, options.settings_files.size() > 1);
   PairingState state = {};
+  Collector collector(settings, options, host, sinks, book, totals, stop_of_run, options.settings_files.size() > 1,
+                      &state);
   walk_days(settings, state, &collector);
   close_connection(kPrimaryConnection);  // a missing secondary file leaves it connected
 }

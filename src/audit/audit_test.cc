@@ -289,21 +289,23 @@ TEST_F(FaultyCruise, TextReportNamesDayHourFileAndLineMostSeriousFirst) {
       "75 findings, the most serious first:",
       "  day 101 hour 05: corvane would end the run with condition 64 (input conversion error): "
       "<dir>/p0410105.p01 line 2 column 21: '1O.8'",
-      "  day 102: no hourly file of either stream",
       "  day 100: <dir>/ship04100.dat holds only the first part of its 17 lines (an interrupted run)",
       "  day 102: <dir>/ship04102.dat keeps content of an earlier run; this run writes no line to it",
+      "  day 100 hour 02: pairs more than 1 s apart: 4 (<dir>/ship04100.dat lines 9-12), the first pair 4 (primary "
+      "line 5, secondary line 5: 60.200 s); <dir>/s0410002.p02 has no records for 60.0 s after its line 4 "
+      "(02:00:02.2 to 02:01:03.2)",
+      "  day 100 hour 03: fields read between comma columns of an earlier record: 2; the first: <dir>/p0410003.p01 "
+      "line 3 is cut short (11 characters: '0001000,a,b'): course 0.0, speed 0.0 written from an earlier record's "
+      "comma columns (<dir>/ship04100.dat line 14)",
+      "  day 100 hour 04: fields written as asterisks: 1, as NaN: 0",
       "  day 100 hour 01: skipped: the secondary file <dir>/s0410001.p02: file not found (29)",
-      "  day 100 hour 05: skipped: the primary file <dir>/p0410005.p01: file not found (29)",
-      "  day 102 hour 05: skipped: the primary file <dir>/p0410205.p01: file not found (29)",
       "  day 100 hour 02: records left unpaired: 3 primary, 0 secondary, from line 9 (<dir>/p0410002.p01, "
       "<dir>/s0410002.p02)",
+      "  day 100 hour 05: skipped: the primary file <dir>/p0410005.p01: file not found (29)",
       "  day 101 hour 00: the 4000-pair limit leaves records unpaired: 3 primary, 3 secondary (<dir>/p0410100.p01, "
       "<dir>/s0410100.p02)",
-      "  day 100 hour 02: pairs more than 1 s apart: 4, the first pair 4 (<dir>/p0410002.p01 line 5, "
-      "<dir>/s0410002.p02 line 5: 60.200 s)",
-      "  day 100 hour 03: fields read between comma columns of an earlier record: 2 (<dir>/p0410003.p01, "
-      "<dir>/s0410003.p02)",
-      "  day 100 hour 04: fields written as asterisks: 1, as NaN: 0",
+      "  day 102 hour 05: skipped: the primary file <dir>/p0410205.p01: file not found (29)",
+      "  day 102: no hourly file of either stream",
   };
   EXPECT_EQ(lines, expected);
 }
@@ -374,7 +376,7 @@ TEST(AuditSettings, OddValuesAndMissingDirectoriesAreFindings) {
   report = audit_json(dir.path(), 1);
   kinds.clear();
   for (const Json& f : report["findings"])
-    if (f["harm"] == 2) kinds.push_back(f["kind"]);
+    if (f["kind"] != "hour_skipped" && f["kind"] != "day_file_missing") kinds.push_back(f["kind"]);
   EXPECT_EQ(kinds, (std::vector<std::string>{"day_out_of_range", "missing_directory", "day_without_hourly_files",
                                              "day_without_hourly_files"}));
   EXPECT_EQ(findings_of(report, "missing_directory"),

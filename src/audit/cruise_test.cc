@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -91,6 +93,94 @@ TEST(AuditCruise, EachSettingsFileIsReadAsCorvaneReadsShipInp) {
   EXPECT_EQ(report["runs"][0]["stop"]["file"], dir.file("short.inp"));
   EXPECT_EQ(report["stop"], report["runs"][0]["stop"]);
   EXPECT_EQ(run_audit(dir.path(), {"--settings", "absent.inp"}).exit_status, 1) << "a missing one is a finding";
+}
+
+std::string stamp(int second) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d%05d", second / 60, second % 60 * 1000);
+  return text;
+}
+
+// An hourly file with a record for each of `seconds`; a secondary record lies 0.2 s later.
+std::string hourly(char stream, const std::vector<int>& seconds) {
+  std::string bytes = "HDR      00 00\r\n";
+  for (int s : seconds) {
+    bytes += stream == 'p' ? stamp(s) + ",a,b,c,d,e,f,12.5,270.0,rest\r\n"
+                           : stamp(s).substr(0, 4) + "200,270.2,T\r\n";
+  }
+  return bytes;
+}
+
+std::vector<int> range(int from, int to) {
+  std::vector<int> seconds;
+  for (int s = from; s < to; ++s) seconds.push_back(s);
+  return seconds;
+}
+
+// Across the year end: a 60 s gap in the secondary stream of 2024 day 366,
+// a primary line cut short on 2025 day 1; corvane has run both settings files.
+TEST(AuditCruise, YearEndCruiseNamesEveryFaultWithItsFileLineAndDayFileLines) {
+  TempDir dir;
+  dir.write("ship.inp", "p\ns\n366 366\n24\n");
+  std::vector<int> gyro = range(0, 200);
+  for (int s : range(260, 600)) gyro.push_back(s);
+  dir.write("p2436600.p01", hourly('p', range(0, 600)));
+  dir.write("s2436600.p02", hourly('s', gyro));
+  ASSERT_EQ(testing::run_corvane(dir.path()).exit_status, 0);
+  dir.write("ship.inp", "p\ns\n1 1\n25\n");
+  std::string primary = hourly('p', range(0, 3));
+  primary.replace(primary.find(stamp(1)), std::string(stamp(1) + ",a,b,c,d,e,f,12.5,270.0,rest").size(), stamp(1) + ",a,b");
+  dir.write("p2500100.p01", primary);
+  dir.write("s2500100.p02", hourly('s', range(0, 3)));
+  ASSERT_EQ(testing::run_corvane(dir.path()).exit_status, 0);
+  dir.write("end.inp", "p\ns\n366 366\n24\n");
+
+  RunResult result = run_audit(dir.path(), {"--settings", "end.inp", "--settings", "ship.inp", "--json"});
+  ASSERT_EQ(result.exit_status, 1) << result.err;
+  const Json report = Json::parse(result.out);
+  // Besides the hours 01-23 without files, skipped.
+  std::map<std::string, Json> by_kind;
+  for (const Json& f : report["findings"])
+    if (f["kind"] != "hour_skipped") by_kind.emplace(f["kind"], f);
+  ASSERT_EQ(by_kind.size(), 3u) << report["findings"].dump(1);
+  const Json& misaligned = by_kind["misaligned"];
+  EXPECT_EQ(misaligned["rank"], 1);
+  EXPECT_EQ(misaligned["kind"], "misaligned");
+  EXPECT_EQ(misaligned["severity"], "misaligned");
+  EXPECT_EQ(misaligned["count"], 340);  // pairs 201-540, whose gyro record is 60 s late
+  EXPECT_EQ(misaligned["file"], dir.file("s2436600.p02"));
+  EXPECT_EQ(misaligned["line"], 201);  // the gap follows the record of second 199
+  EXPECT_EQ(misaligned["year"], 24);
+  EXPECT_EQ(misaligned["day"], 366);
+  EXPECT_EQ(misaligned["hour"], 0);
+  EXPECT_EQ(misaligned["day_file"], dir.file("ship24366.dat"));
+  EXPECT_EQ(misaligned["day_file_lines"], Json::array({201, 540}));
+  EXPECT_EQ(misaligned["cause"]["kind"], "gap");
+  EXPECT_NEAR(misaligned["cause"]["seconds"].get<double>(), 60.0, 1e-6);
+  EXPECT_EQ(misaligned["suggestion"], Json({{"leave_out_file", dir.file("p2436600.p01")},
+                                            {"first_line", 202},
+                                            {"last_line", 261},
+                                            {"pairs_realigned", 340}}));
+  EXPECT_EQ(misaligned["suggestion"]["pairs_realigned"], misaligned["count"]);
+
+  const Json& short_line = by_kind["stale_comma_fields"];
+  EXPECT_EQ(short_line["kind"], "stale_comma_fields");
+  EXPECT_EQ(short_line["count"], 2);
+  EXPECT_EQ(short_line["file"], dir.file("p2500100.p01"));
+  EXPECT_EQ(short_line["line"], 3);
+  EXPECT_EQ(short_line["year"], 25);
+  EXPECT_EQ(short_line["day"], 1);
+  EXPECT_EQ(short_line["text"], stamp(1) + ",a,b");
+  EXPECT_EQ(short_line["day_file"], dir.file("ship25001.dat"));
+  EXPECT_EQ(short_line["day_file_lines"], Json::array({2, 2}));
+  EXPECT_EQ(short_line["suggestion"], nullptr);
+
+  const Json& lost = by_kind["unpaired"];
+  EXPECT_EQ(lost["kind"], "unpaired");
+  EXPECT_EQ(lost["day"], 366);
+  EXPECT_EQ(report["totals"]["records_lost"]["unpaired"], 60);
+  EXPECT_EQ(report["runs"][0]["days"][0]["day_file_state"], "matches");
+  EXPECT_EQ(report["runs"][1]["days"][0]["day_file_state"], "matches");
 }
 
 }  // namespace

@@ -430,8 +430,8 @@ TEST(PicturePage, FindingsMostSeriousFirstEachLinkingToItsDay) {
     order += cells[0] + "@" + (link.empty() ? "" : link[0]) + "/" + cells[2] + " ";
     texts += cells[3] + "|";
   }
-  // The stop, the warning, the two day files, the skipped hours, the misaligned one.
-  EXPECT_EQ(order, "1@201/04 2@/ 3@200/ 4@201/ 5@200/02 6@200/03 7@200/01 ");
+  // The stop, the incomplete day file, the misaligned hour, the warning, the skipped hours, the missing day file.
+  EXPECT_EQ(order, "1@201/04 2@200/ 3@200/01 4@/ 5@200/02 6@200/03 7@201/ ");
   EXPECT_NE(texts.find("directory &lt;warning&gt; does"), std::string::npos) << texts;
 }
 

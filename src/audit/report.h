@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "audit/hour/losses.h"
+#include "audit/hour/mend.h"
 #include "audit/picture_columns.h"
 #include "combine/hour.h"
 
@@ -68,6 +70,12 @@ struct HourReport {
   std::int32_t asterisk_fields = 0;
   std::int32_t nan_fields = 0;
   std::optional<Stop> stop;  // the hour met a condition corvane ends the run with
+  std::int64_t first_day_file_line = 0;  // the day-file line of the hour's first pair; 0 with no pair
+  RecordLosses losses;
+  // Misaligned pairs: their day-file lines, and the cause and checked mend when found.
+  std::optional<MisalignedPairs> misaligned;
+  std::optional<MisalignmentCause> cause;
+  std::optional<Suggestion> suggestion;
 };
 
 enum class DayFileState { matches, missing, incomplete, differs, stale, not_a_file };
@@ -79,6 +87,7 @@ struct DayReport {
   std::int64_t lines = 0;  // day lines this run would write
   DayFileState day_file_state = DayFileState::missing;
   std::int64_t first_differing_line = 0;  // from 1, with `differs`
+  RecordLosses losses;
   std::vector<HourReport> hours;          // in order; at most 24
 };
 
@@ -102,6 +111,7 @@ struct Totals {
   std::int64_t asterisk_fields = 0;
   std::int64_t nan_fields = 0;
   std::int64_t day_files_not_matching = 0;
+  RecordLosses losses;
   std::int64_t findings = 0;
 };
 

@@ -218,8 +218,12 @@ TEST(AuditFifo, FifoWhereAFileIsExpectedIsReportedNeverRead) {
     EXPECT_EQ(found[0]["file"], dir.file(c.name));
     EXPECT_EQ(found[0]["subject"], c.subject);
     EXPECT_EQ(found[0]["file_kind"], "fifo");
-    EXPECT_NE(found[0]["message"].get<std::string>().find("is a FIFO; the audit does not open it. corvane would"),
-              std::string::npos);
+    const std::string message = found[0]["message"];
+    EXPECT_NE(message.find("is a FIFO; the audit does not open it. corvane "), std::string::npos) << message;
+    if (c.subject != std::string("day_file")) {
+      EXPECT_NE(message.find("with no writer finds it empty and ends the run with condition 24"), std::string::npos)
+          << message;
+    }
     char back[64] = {};
     EXPECT_EQ(read(held, back, sizeof back), 16);
     EXPECT_EQ(std::string(back), "a writer's data\n");
@@ -329,9 +333,9 @@ TEST(AuditDays, DayNamesOfOneFileAreAFindingNamingBothDays) {
   shared = findings_of(report, "shared_day_file");
   ASSERT_EQ(shared.size(), 2u);
   EXPECT_EQ(shared[0]["day"], 1001);
-  EXPECT_EQ(shared[0]["numbers"][0], 1000);
+  EXPECT_EQ(shared[0]["earlier_day"], 1000);
   EXPECT_EQ(shared[1]["day"], 1002);
-  EXPECT_EQ(shared[1]["numbers"][0], 1001);
+  EXPECT_EQ(shared[1]["earlier_day"], 1001);
 }
 
 TEST(AuditUsage, BadValuesAreOneLineUsageErrors) {
@@ -407,8 +411,8 @@ TEST(AuditMemory, PeakMemoryStaysFlatOverManyDays) {
   // listed ones are counted.
   EXPECT_NE(result.out.find("\nday 4999  ship04***.dat  hours  0 combined, 24 skipped"), std::string::npos);
   EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 1 + 5000 + 1 + 1000 + 1);
-  EXPECT_NE(result.out.find("\n  ... and 129001 more, not listed: 4001 days without hourly files, 5000 day files missing, "
-                               "120000 skipped hours\n"), std::string::npos);
+  EXPECT_NE(result.out.find("\n  ... and 124002 more, not listed: 4961 days without hourly files, 1 day files missing, "
+                               "119040 skipped hours\n"), std::string::npos);
   EXPECT_LT(peak[1], peak[0] + peak[0] / 10) << peak[0] << " KB for 10 days, " << peak[1] << " KB for 5000";
   RecordProperty("peak_kb_10_days", static_cast<int>(peak[0]));
   RecordProperty("peak_kb_5000_days", static_cast<int>(peak[1]));

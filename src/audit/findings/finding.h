@@ -4,8 +4,12 @@
 #define CORVANE_AUDIT_FINDINGS_FINDING_H_
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+
+#include "audit/hour/mend.h"
+#include "audit/hour/misalignment.h"
 
 namespace corvane::audit {
 
@@ -24,7 +28,7 @@ enum class FindingKind : std::uint8_t {
   day_file_differs,          // file; numbers[0] the first differing line
   day_file_incomplete,       // file; numbers[0] the lines to write
   day_file_stale,            // file
-  day_file_missing,          // file; numbers[0] the lines to write
+  day_file_missing,          // file; numbers: lines to write, first day, last day (count days, as one finding)
   hour_skipped,              // file; subject: the stream; condition
   pair_limit_unpaired,       // file, other_file; numbers[0] primary, numbers[1] secondary unpaired
   unpaired,                  // file, other_file; numbers: primary, secondary unpaired, from line
@@ -33,6 +37,11 @@ enum class FindingKind : std::uint8_t {
   unwritten_values,          // numbers[0] asterisks, numbers[1] NaN
 };
 inline constexpr int kFindingKinds = static_cast<int>(FindingKind::unwritten_values) + 1;
+
+struct MisalignmentDetail {
+  std::optional<MisalignmentCause> cause;
+  std::optional<Suggestion> suggestion;
+};
 
 // What the stop or file finding is about.
 enum class Subject : std::uint8_t { none, settings_file, primary_file, secondary_file, day_file };
@@ -48,7 +57,16 @@ struct Finding {
   int condition = 0;
   std::int32_t line = 0;    // from 1; 0 when not about a line
   std::int32_t column = 0;  // from 1; 0 when not about a value
-  std::string text;         // a value refused
+  std::string text;         // a value refused, or the line involved
+  std::string other_text;   // stale_comma_fields: the fields and the values the day line holds for them
+  std::int64_t count = 1;   // how many things of the kind this finding stands for
+  // The day file and its lines that the finding affects (first and last, from 1; 0 when none).
+  std::string day_file;
+  std::int64_t day_file_first_line = 0;
+  std::int64_t day_file_last_line = 0;
+  // misaligned: what set the pairs apart, and the leave-out that realigns the hour, checked
+  // (held apart: most findings have none, and the book keeps many findings).
+  std::shared_ptr<const MisalignmentDetail> misalignment;
   std::int64_t numbers[4] = {};
   double seconds = 0;
   std::uint8_t file_kind = 0;  // FileKind of not_a_file
@@ -57,7 +75,9 @@ struct Finding {
 
 struct FindingLook {
   const char* key;      // the kind in JSON
-  int harm;             // 0 the most serious
+  // 0 where corvane stops; 1 settings and day files not as this run writes them; 2 misaligned
+  // pairs; 3 values from earlier comma columns, asterisks, NaN; 4 records lost; 5 day files missing.
+  int harm;
   const char* counted;  // "12 " + counted, for those not listed
 };
 

@@ -1,4 +1,5 @@
 // Every finding's words, in one place.
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -15,26 +16,26 @@ namespace {
 
 constexpr FindingLook kLooks[kFindingKinds] = {
     {"stop", 0, "places where corvane would end the run"},
-    {"later_stop", 1, "places where corvane would end the run after the first"},
-    {"not_a_file", 0, "FIFOs, sockets or devices where files are expected"},
-    {"settings_missing", 2, "missing settings files"},
-    {"year_out_of_range", 2, "years outside 0 to 99"},
-    {"empty_range", 2, "empty day ranges"},
-    {"day_out_of_range", 2, "day ranges outside 0 to 999"},
-    {"day_in_two_runs", 2, "day ranges named by two settings files"},
-    {"missing_directory", 2, "missing stream directories"},
-    {"day_without_hourly_files", 2, "days without hourly files"},
-    {"shared_day_file", 3, "days whose day file is another day's"},
-    {"day_file_differs", 3, "day files that differ"},
-    {"day_file_incomplete", 3, "day files that are incomplete"},
-    {"day_file_stale", 3, "day files with stale content"},
-    {"day_file_missing", 4, "day files missing"},
-    {"hour_skipped", 5, "skipped hours"},
-    {"pair_limit_unpaired", 6, "hours with records past the pair limit"},
-    {"unpaired", 6, "hours with unpaired records"},
-    {"misaligned", 7, "hours with misaligned pairs"},
-    {"stale_comma_fields", 8, "hours with fields read between earlier comma columns"},
-    {"unwritten_values", 9, "hours with values written as asterisks or NaN"},
+    {"later_stop", 0, "places where corvane would end the run after the first"},
+    {"not_a_file", 1, "FIFOs, sockets or devices where files are expected"},
+    {"settings_missing", 1, "missing settings files"},
+    {"year_out_of_range", 1, "years outside 0 to 99"},
+    {"empty_range", 1, "empty day ranges"},
+    {"day_out_of_range", 1, "day ranges outside 0 to 999"},
+    {"day_in_two_runs", 1, "day ranges named by two settings files"},
+    {"missing_directory", 4, "missing stream directories"},
+    {"day_without_hourly_files", 4, "days without hourly files"},
+    {"shared_day_file", 1, "days whose day file is another day's"},
+    {"day_file_differs", 1, "day files that differ"},
+    {"day_file_incomplete", 1, "day files that are incomplete"},
+    {"day_file_stale", 1, "day files with stale content"},
+    {"day_file_missing", 5, "day files missing"},
+    {"hour_skipped", 4, "skipped hours"},
+    {"pair_limit_unpaired", 4, "hours with records past the pair limit"},
+    {"unpaired", 4, "hours with unpaired records"},
+    {"misaligned", 2, "hours with misaligned pairs"},
+    {"stale_comma_fields", 3, "hours with fields read between earlier comma columns"},
+    {"unwritten_values", 3, "hours with values written as asterisks or NaN"},
 };
 
 std::string number(std::int64_t value) { return std::to_string(value); }
@@ -95,11 +96,62 @@ std::string not_a_file_words(const Finding& f) {
                 : "corvane cannot open it and would end the run with condition 42";
   } else if (kind == FileKind::fifo) {
     text += day_file ? "corvane would write the day's lines into it, to whatever reads it, and wait once it is full"
-                     : "corvane would wait there for a writer and take the lines it writes";
+                     : "corvane reads it as its writers write it, and with no writer finds it empty and ends the run "
+                       "with condition 24";
   } else {
     text += day_file ? "corvane would write the day's lines into the device" : "corvane would read from the device";
   }
   return text;
+}
+
+// A record time (days) as the time of day, hh:mm:ss.s.
+std::string time_of_day(double stamp) {
+  if (!std::isfinite(stamp)) return "NaN";
+  double seconds = std::fmod(stamp, 1.0) * 86400.0;
+  if (seconds < 0) seconds += 86400.0;
+  const int whole = static_cast<int>(seconds);
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d:%02d:%04.1f", whole / 3600, whole / 60 % 60, seconds - whole / 60 * 60);
+  return text;
+}
+
+std::string lines_of(const std::string& file, std::int64_t first, std::int64_t last) {
+  return file + (first == last ? " line " + number(first) : " lines " + number(first) + "-" + number(last));
+}
+
+std::string misaligned_words(const Finding& f, double max_skew_s) {
+  std::string text = "pairs more than " + real("%g", max_skew_s) + " s apart: " + number(f.count);
+  if (f.day_file_first_line > 0) text += " (" + lines_of(f.day_file, f.day_file_first_line, f.day_file_last_line) + ")";
+  text += ", the first pair " + number(f.numbers[1]) + " (primary line " + number(f.numbers[2]) + ", secondary line " +
+          number(f.numbers[3]) + ": " + real("%.3f", f.seconds) + " s)";
+  if (f.misalignment && f.misalignment->cause) {
+    const MisalignmentCause& c = *f.misalignment->cause;
+    if (c.kind == CauseKind::gap) {
+      text += "; " + c.file + " has no records for " + real("%.1f", c.seconds) + " s after its line " +
+              number(c.after_line) + " (" + time_of_day(c.from) + " to " + time_of_day(c.to) + ")";
+    } else {
+      text += "; " + c.file + " has extra records after its line " + number(c.after_line) + ": " +
+              lines_of(c.file, c.first_line, c.last_line) + " (" + time_of_day(c.from) + " to " + time_of_day(c.to) +
+              ", " + real("%.1f", c.seconds) + " s)";
+    }
+  } else {
+    text += "; no gap or extra records explain it";
+  }
+  if (f.misalignment && f.misalignment->suggestion) {
+    const Suggestion& m = *f.misalignment->suggestion;
+    text += ". Leaving out " + lines_of(m.file, m.first_line, m.last_line) + " realigns the hour: " +
+            number(m.pairs_realigned) + " pairs back within " + real("%g", max_skew_s) +
+            " s (a mend for the input files; the day files stay what corvane writes)";
+  }
+  return text;
+}
+
+std::string short_line_words(const Finding& f) {
+  std::string text = "fields read between comma columns of an earlier record: " + number(f.count);
+  if (f.line == 0) return text + " (" + f.file + ", " + f.other_file + ")";
+  return text + "; the first: " + f.file + " line " + number(f.line) + " is cut short (" + number(f.text.size()) +
+         " characters: '" + f.text + "'): " + f.other_text + " written from an earlier record's comma columns (" +
+         lines_of(f.day_file, f.day_file_first_line, f.day_file_last_line) + ")";
 }
 
 }  // namespace
@@ -154,7 +206,12 @@ std::string describe(const Finding& f, double max_skew_s) {
     case FindingKind::day_file_incomplete:
       return f.file + " holds only the first part of its " + number(n[0]) + " lines (an interrupted run)";
     case FindingKind::day_file_stale: return f.file + " keeps content of an earlier run; this run writes no line to it";
-    case FindingKind::day_file_missing: return f.file + " is missing (" + number(n[0]) + " lines to write)";
+    case FindingKind::day_file_missing:
+      if (f.count > 1) {
+        return "corvane has not run for these " + number(f.count) + " days (day " + number(n[1]) + " to day " +
+               number(n[2]) + "): their day files are missing (" + number(n[0]) + " lines to write)";
+      }
+      return f.file + " is missing (" + number(n[0]) + " lines to write)";
     case FindingKind::hour_skipped:
       return std::string("skipped: the ") + stream_word(f.subject) + " file " + f.file + ": " +
              condition_text(f.condition) + " (" + number(f.condition) + ")";
@@ -164,12 +221,8 @@ std::string describe(const Finding& f, double max_skew_s) {
     case FindingKind::unpaired:
       return "records left unpaired: " + number(n[0]) + " primary, " + number(n[1]) + " secondary, from line " +
              number(n[2]) + files;
-    case FindingKind::misaligned:
-      return "pairs more than " + real("%g", max_skew_s) + " s apart: " + number(n[0]) + ", the first pair " +
-             number(n[1]) + " (" + f.file + " line " + number(n[2]) + ", " + f.other_file + " line " + number(n[3]) +
-             ": " + real("%.3f", f.seconds) + " s)";
-    case FindingKind::stale_comma_fields:
-      return "fields read between comma columns of an earlier record: " + number(n[0]) + files;
+    case FindingKind::misaligned: return misaligned_words(f, max_skew_s);
+    case FindingKind::stale_comma_fields: return short_line_words(f);
     case FindingKind::unwritten_values:
       return "fields written as asterisks: " + number(n[0]) + ", as NaN: " + number(n[1]);
   }

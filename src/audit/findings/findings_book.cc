@@ -16,7 +16,24 @@ bool before(const Finding& a, const Finding& b) {
 
 void FindingsBook::add(Finding finding) {
   if (closed_) return;
+  if (finding.kind == FindingKind::day_file_missing) {
+    if (!missing_) {
+      finding.order = static_cast<std::uint64_t>(total_++);
+      finding.count = 0;
+      finding.numbers[1] = finding.day.value_or(0);
+      missing_ = std::move(finding);
+    } else {
+      missing_->numbers[0] += finding.numbers[0];
+    }
+    ++missing_->count;
+    missing_->numbers[2] = finding.day.value_or(0);
+    return;
+  }
   finding.order = static_cast<std::uint64_t>(total_++);
+  keep(std::move(finding));
+}
+
+void FindingsBook::keep(Finding finding) {
   if (kept_.size() < limit_) {
     kept_.push_back(std::move(finding));
     std::push_heap(kept_.begin(), kept_.end(), before);
@@ -35,6 +52,11 @@ void FindingsBook::add(Finding finding) {
 }
 
 const std::vector<Finding>& FindingsBook::listed() {
+  if (!closed_ && missing_) {
+    if (missing_->count > 1) missing_->day.reset();
+    keep(std::move(*missing_));
+    missing_.reset();
+  }
   if (!closed_) std::sort_heap(kept_.begin(), kept_.end(), before);
   closed_ = true;
   return kept_;

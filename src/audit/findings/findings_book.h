@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "audit/findings/finding.h"
@@ -16,6 +17,8 @@ class FindingsBook {
  public:
   explicit FindingsBook(std::size_t listed_at_most) : limit_(listed_at_most) {}
 
+  // Day files missing are one finding (corvane has not run for those days),
+  // with their count, their lines to write and the first and last day.
   void add(Finding finding);
   // The findings kept in full, the most serious first, then in the order
   // found. Once asked for, the book takes no more findings.
@@ -27,7 +30,10 @@ class FindingsBook {
 
  private:
   std::size_t limit_;
-  std::vector<Finding> kept_;  // a heap, the least serious on top; sorted once listed
+  void keep(Finding finding);
+
+  std::vector<Finding> kept_;
+  std::optional<Finding> missing_;  // the day files missing, as one finding  // a heap, the least serious on top; sorted once listed
   bool closed_ = false;
   std::int64_t total_ = 0;
   std::int64_t not_listed_ = 0;

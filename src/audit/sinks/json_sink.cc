@@ -28,6 +28,8 @@ Json stop_json(const Stop& stop) {
   return j;
 }
 
+Json losses_json(const RecordLosses& l);
+
 Json hour_json(const HourReport& h) {
   const bool combined = h.state == HourState::combined;
   const auto when_combined = [&](Json value) { return combined ? value : Json(nullptr); };
@@ -62,6 +64,8 @@ Json hour_json(const HourReport& h) {
   j["asterisk_fields"] = when_combined(h.asterisk_fields);
   j["nan_fields"] = when_combined(h.nan_fields);
   j["stop"] = h.stop ? stop_json(*h.stop) : Json(nullptr);
+  j["first_day_file_line"] = positive_or_null(h.first_day_file_line);
+  j["records_lost"] = losses_json(h.losses);
   return j;
 }
 
@@ -76,22 +80,66 @@ const char* subject_name(Subject subject) {
   return nullptr;
 }
 
-Json finding_json(const Finding& f, double max_skew_s) {
+const char* severity_of(int harm) {
+  static const char* const kSeverity[] = {"stop", "day_file", "misaligned", "values", "records_lost", "not_run"};
+  return harm >= 0 && harm < 6 ? kSeverity[harm] : "records_lost";
+}
+
+Json losses_json(const RecordLosses& l) {
+  return {{"hour_skipped", l.hour_skipped},
+          {"unpaired", l.unpaired},
+          {"beyond_pair_limit", l.beyond_pair_limit},
+          {"after_stop", l.after_stop},
+          {"total", l.total()}};
+}
+
+Json cause_json(const MisalignmentCause& c) {
+  return {{"kind", c.kind == CauseKind::gap ? "gap" : "extra_records"},
+          {"stream", c.stream == HourStream::primary ? "primary" : "secondary"},
+          {"file", text(c.file)},
+          {"after_line", c.after_line},
+          {"first_line", positive_or_null(c.first_line)},
+          {"last_line", positive_or_null(c.last_line)},
+          {"from", c.from},
+          {"to", c.to},
+          {"seconds", c.seconds}};
+}
+
+Json finding_json(const Finding& f, std::int64_t rank, double max_skew_s) {
   Json j;
+  j["rank"] = rank;
   j["kind"] = look(f.kind).key;
-  j["harm"] = look(f.kind).harm;
+  j["severity"] = severity_of(look(f.kind).harm);
+  j["count"] = f.count;
+  j["file"] = f.file.empty() ? Json(nullptr) : text(f.file);
+  j["line"] = positive_or_null(f.line);
+  j["year"] = f.year ? Json(*f.year) : Json(nullptr);
   j["day"] = f.day ? Json(*f.day) : Json(nullptr);
   j["hour"] = f.hour ? Json(*f.hour) : Json(nullptr);
+  j["day_file"] = f.day_file.empty() ? Json(nullptr) : text(f.day_file);
+  j["day_file_lines"] = f.day_file_first_line > 0 ? Json::array({f.day_file_first_line, f.day_file_last_line})
+                                                  : Json(nullptr);
+  j["message"] = text(place_of(f) + describe(f, max_skew_s));
+  Json suggestion = nullptr;
+  Json cause = nullptr;
+  if (f.misalignment && f.misalignment->suggestion) {
+    const Suggestion& m = *f.misalignment->suggestion;
+    suggestion = {{"leave_out_file", text(m.file)},
+                  {"first_line", m.first_line},
+                  {"last_line", m.last_line},
+                  {"pairs_realigned", m.pairs_realigned}};
+  }
+  if (f.misalignment && f.misalignment->cause) cause = cause_json(*f.misalignment->cause);
+  j["suggestion"] = suggestion;
+  j["cause"] = cause;
   const char* subject = subject_name(f.subject);
   j["subject"] = subject ? Json(subject) : Json(nullptr);
-  j["file"] = f.file.empty() ? Json(nullptr) : text(f.file);
   j["other_file"] = f.other_file.empty() ? Json(nullptr) : text(f.other_file);
   j["file_kind"] = f.kind == FindingKind::not_a_file ? Json(name_of(static_cast<FileKind>(f.file_kind))) : Json(nullptr);
   j["condition"] = positive_or_null(f.condition);
-  j["line"] = positive_or_null(f.line);
   j["column"] = positive_or_null(f.column);
-  j["numbers"] = Json::array({f.numbers[0], f.numbers[1], f.numbers[2], f.numbers[3]});
-  j["message"] = text(place_of(f) + describe(f, max_skew_s));
+  j["text"] = f.text.empty() ? Json(nullptr) : text(f.text);
+  if (f.kind == FindingKind::shared_day_file) j["earlier_day"] = f.numbers[0];
   return j;
 }
 
@@ -138,6 +186,7 @@ void JsonSink::day(const DayReport& day, std::span<const Finding>) {
   d["lines"] = day.lines;
   d["day_file_state"] = name_of(day.day_file_state);
   d["first_differing_line"] = positive_or_null(day.first_differing_line);
+  d["records_lost"] = losses_json(day.losses);
   d["hours"] = Json::array();
   for (const HourReport& hour : day.hours) d["hours"].push_back(hour_json(hour));
   put((first_day_ ? "\n" : ",\n") + d.dump());
@@ -146,10 +195,11 @@ void JsonSink::day(const DayReport& day, std::span<const Finding>) {
 
 bool JsonSink::finish(const RunEnd& end) {
   put("],\n\"stop\":" + (end.stop ? stop_json(*end.stop) : Json(nullptr)).dump() + ",\n\"findings\":[");
-  bool first = true;
+  std::int64_t rank = 0;
   for (const Finding& finding : end.findings.listed()) {
-    put((first ? "\n" : ",\n") + finding_json(finding, max_skew_s_).dump());
-    first = false;
+    const char* separator = rank == 0 ? "\n" : ",\n";
+    ++rank;
+    put(separator + finding_json(finding, rank, max_skew_s_).dump());
   }
   Json by_kind = Json::object();
   for (int kind = 0; kind < kFindingKinds; ++kind) {
@@ -168,6 +218,7 @@ bool JsonSink::finish(const RunEnd& end) {
                        {"asterisk_fields", t.asterisk_fields},
                        {"nan_fields", t.nan_fields},
                        {"day_files_not_matching", t.day_files_not_matching},
+                       {"records_lost", losses_json(t.losses)},
                        {"findings", t.findings}};
   put("],\n\"findings_not_listed\":" + by_kind.dump() + ",\n\"totals\":" + totals.dump() + "}\n");
   if (std::fflush(out_) != 0 && failure_ == 0) failure_ = errno;
