@@ -391,15 +391,15 @@ class Collector final : public RunObserver {
     f.day_file_first_line = f.day_file_last_line = day_.lines;
     // Which fields, and what the day line holds for them.
     std::string fields;
-    const auto field = [&](bool stale, const char* name, Span span) {
+    const auto field = [&](bool stale, const char* name, const DayColumn& column) {
       if (!stale) return;
-      std::string_view written = day_line.substr(span.from, span.count);
+      std::string_view written = day_line.substr(column.offset, column.width);
       while (!written.empty() && written.front() == ' ') written.remove_prefix(1);
       fields += (fields.empty() ? "" : ", ") + std::string(name) + " " + std::string(written);
     };
-    field(pair.stale_primary_field9, "course", kDayLineFields[3]);
-    field(pair.stale_primary_field8, "speed", kDayLineFields[4]);
-    field(pair.stale_secondary_field2, "heading", kDayLineFields[2]);
+    field(pair.stale_primary_field9, "course", kDayColumns[3]);
+    field(pair.stale_primary_field8, "speed", kDayColumns[4]);
+    field(pair.stale_secondary_field2, "heading", kDayColumns[2]);
     f.other_text = fields;
     (void)values;
     short_line_ = std::move(f);

@@ -467,12 +467,12 @@ TEST(PicturePage, DaysKeyedByYearAcrossTheYearEnd) {
     writer.day(report, found);
   };
   day(1, {});
-  day(366, {finding(FindingKind::day_file_missing, 366, std::nullopt, "ship24366.dat")});
+  day(366, {finding(FindingKind::day_file_stale, 366, std::nullopt, "ship24366.dat")});
   RunHead next;
   next.settings = SettingsValues{"nav/gps", "gyro/hdg", 1, 2, 25};
   writer.begin(next);
   day(1, {});
-  day(2, {finding(FindingKind::day_file_missing, 2, std::nullopt, "ship25002.dat")});
+  day(2, {finding(FindingKind::day_file_stale, 2, std::nullopt, "ship25002.dat")});
   const std::string page = writer.finish(std::nullopt);
   for (const char* id : {"day-24-1", "day-24-366", "day-25-1", "day-25-2"}) {
     EXPECT_EQ(count(page, std::string(" id=\"") + id + "\""), 1) << id;
