@@ -18,7 +18,7 @@
 
 #include "audit/audit.h"
 #include "audit/output/input_guard.h"
-#include "audit/pass/inspect_host.h"
+#include "audit/pass/audit_host.h"
 #include "audit/picture.h"
 #include "audit/sinks/json_sink.h"
 #include "audit/sinks/text_sink.h"

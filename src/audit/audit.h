@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "audit/pass/inspect_host.h"
+#include "audit/pass/audit_host.h"
 #include "audit/sinks/sink.h"
 
 namespace corvane::audit {

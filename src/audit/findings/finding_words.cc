@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "audit/findings/finding.h"
-#include "audit/pass/inspect_host.h"
+#include "audit/pass/audit_host.h"
 #include "files/condition.h"
 #include "files/host.h"
 #include "files/connection_numbers.h"

@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "audit/pass/inspect_host.h"
+#include "audit/pass/audit_host.h"
 #include "audit/sinks/escape.h"
 
 namespace corvane::audit {

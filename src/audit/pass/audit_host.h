@@ -3,8 +3,8 @@
 // opens what is not a file, and a file that cannot be read to its end gives
 // an end of file to the pass with the fault kept for the report. Every input
 // it opens is shown to the output files' guard.
-#ifndef CORVANE_AUDIT_PASS_INSPECT_HOST_H_
-#define CORVANE_AUDIT_PASS_INSPECT_HOST_H_
+#ifndef CORVANE_AUDIT_PASS_AUDIT_HOST_H_
+#define CORVANE_AUDIT_PASS_AUDIT_HOST_H_
 
 #include <sys/stat.h>
 
@@ -97,4 +97,4 @@ class InspectHost final : public Host {
 
 }  // namespace corvane::audit
 
-#endif  // CORVANE_AUDIT_PASS_INSPECT_HOST_H_
+#endif  // CORVANE_AUDIT_PASS_AUDIT_HOST_H_

@@ -1,6 +1,6 @@
 // The audit's host: what it opens, and how a file that cannot be read to its
 // end ends for the pass while the fault is kept.
-#include "audit/pass/inspect_host.h"
+#include "audit/pass/audit_host.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "audit/pass/inspect_host.h"
+#include "audit/pass/audit_host.h"
 
 #include <fcntl.h>
 #include <unistd.h>
