@@ -222,6 +222,8 @@ class Collector final : public RunObserver {
     }
     if (stop.condition != 0) {
       if (!h.stop) h.stop = stop;
+      // The run's first stop: the day file corvane writes ends with this hour's lines.
+      if (!stop_) check_.stop_here();
       note_stop(stop, Subject::none);
     }
     if (h.pairs > 0) h.first_day_file_line = day_.lines - h.pairs + 1;
@@ -234,6 +236,9 @@ class Collector final : public RunObserver {
   }
 
   void day_ends(std::int32_t day) override {
+    // Lines past corvane's stop are the audit's reading, not corvane's writing.
+    day_.lines_after_stop = check_.lines_after_stop();
+    day_.lines -= day_.lines_after_stop;
     day_.day_file_state = check_.finish(&day_.first_differing_line);
     if (day_file_kind_ != FileKind::regular) day_.day_file_state = DayFileState::not_a_file;
     if (!hourly_files_today_) add_day_finding(FindingKind::day_without_hourly_files);
@@ -253,6 +258,7 @@ class Collector final : public RunObserver {
     }
     switch (day_.day_file_state) {
       case DayFileState::matches:
+      case DayFileState::matches_to_stop:  // the stop is the finding
       case DayFileState::not_a_file: break;
       case DayFileState::differs: add_day_finding(FindingKind::day_file_differs, day_.first_differing_line); break;
       case DayFileState::incomplete: add_day_finding(FindingKind::day_file_incomplete, day_.lines); break;
@@ -261,7 +267,8 @@ class Collector final : public RunObserver {
     }
     ++totals_.days;
     totals_.lines += day_.lines;
-    if (day_.day_file_state != DayFileState::matches) ++totals_.day_files_not_matching;
+    if (day_.day_file_state != DayFileState::matches && day_.day_file_state != DayFileState::matches_to_stop)
+      ++totals_.day_files_not_matching;
     if (label_year_) {
       for (Finding& f : day_findings_) f.year = settings_.year;
     }

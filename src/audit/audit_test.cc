@@ -177,7 +177,8 @@ TEST_F(FaultyCruise, JsonNamesEachFindingFieldByField) {
   EXPECT_EQ(days[0]["day_file_state"], "incomplete");
   EXPECT_EQ(days[0]["first_differing_line"], nullptr);
   EXPECT_EQ(days[1]["lines"], 4000);
-  EXPECT_EQ(days[1]["day_file_state"], "matches");
+  EXPECT_EQ(days[1]["day_file_state"], "matches_to_stop");
+  EXPECT_EQ(days[1]["lines_after_stop"], 0);
   EXPECT_EQ(days[2]["lines"], 0);
   EXPECT_EQ(days[2]["day_file_state"], "stale");
 
@@ -284,7 +285,7 @@ TEST_F(FaultyCruise, TextReportNamesDayHourFileAndLineMostSeriousFirst) {
   const std::vector<std::string> expected = {
       "settings ship.inp: primary 'p', secondary 's', days 100 to 102, year 4",
       "day 100  ship04100.dat  hours  4 combined, 20 skipped      17 lines  incomplete",
-      "day 101  ship04101.dat  hours  2 combined, 22 skipped    4000 lines  matches",
+      "day 101  ship04101.dat  hours  2 combined, 22 skipped    4000 lines  matches_to_stop",
       "day 102  ship04102.dat  hours  0 combined, 24 skipped       0 lines  stale",
       "75 findings, the most serious first:",
       "  day 101 hour 05: corvane would end the run with condition 64 (input conversion error): "
@@ -430,6 +431,50 @@ TEST(AuditUsage, BadUsageOrDirectoryEndsWithTwo) {
   RunResult help = run_audit(dir.path(), {"--help"});
   EXPECT_EQ(help.exit_status, 0);
   EXPECT_NE(help.out.find("--max-skew"), std::string::npos);
+}
+
+// A bad field in hour 1's second record: corvane writes hour 0 and the record
+// before it, then stops; the audit reads on through hours 2 and 3.
+TEST(AuditStop, DayFileEndingAtTheStopIsWhatCorvaneWrites) {
+  Cruise cruise(100, 100);
+  for (int hour = 0; hour < 4; ++hour) cruise.aligned(100, hour, 3);
+  cruise.write(100, 1, 'p', {Cruise::primary(0), Cruise::primary(1, "1O.8"), Cruise::primary(2)});
+  ASSERT_NE(testing::run_corvane(cruise.dir().path()).exit_status, 0);
+  const std::string written = cruise.dir().read(day_file(100));
+  ASSERT_EQ(written.size(), 4u * 44u);
+
+  struct Case {
+    const char* name;
+    std::string file;
+    const char* state;
+    std::string finding;  // the day file's own finding; none when empty
+  };
+  const Case cases[] = {
+      {"as corvane leaves it", written, "matches_to_stop", ""},
+      {"cut before the stop", written.substr(0, 3 * 44), "incomplete", "day_file_incomplete"},
+      {"a line past the stop", written + written.substr(0, 44), "differs", "day_file_differs"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cruise.dir().write(day_file(100), c.file);
+    const Json report = audit_json(cruise.dir().path(), 1);
+    const Json& day = report["runs"][0]["days"][0];
+    EXPECT_EQ(day["day_file_state"], c.state);
+    EXPECT_EQ(day["lines"], 4);
+    EXPECT_EQ(day["lines_after_stop"], 2 * 3);
+    EXPECT_EQ(findings_of(report, "stop").size(), 1u);
+    EXPECT_EQ(findings_of(report, "day_file_incomplete").size(), c.finding == "day_file_incomplete" ? 1u : 0u);
+    EXPECT_EQ(findings_of(report, "day_file_differs").size(), c.finding == "day_file_differs" ? 1u : 0u);
+    EXPECT_EQ(report["totals"]["day_files_not_matching"], c.finding.empty() ? 0 : 1);
+    EXPECT_EQ(day["first_differing_line"], c.finding == "day_file_differs" ? Json(5) : Json(nullptr));
+    if (c.finding == "day_file_incomplete") {
+      EXPECT_EQ(findings_of(report, "day_file_incomplete"),
+                std::vector<std::string>{"day 100: " + cruise.path(day_file(100)) +
+                                         " holds only the first part of its 4 lines (an interrupted run)"});
+    }
+  }
+  RunResult text = run_audit(cruise.dir().path());
+  EXPECT_NE(text.out.find("4 lines  differs from line 5, 6 lines past the stop not written\n"), std::string::npos) << text.out;
 }
 
 // The example cruise: every day file missing before corvane runs, and every

@@ -27,6 +27,9 @@ void DayFileCheck::begin(const std::string& path, bool opened) {
   expected_ = 0;
   differs_at_ = 0;
   ended_ = false;
+  ended_at_ = 0;
+  stopped_ = false;
+  stop_at_ = 0;
 }
 
 std::size_t DayFileCheck::take(char* into, std::size_t count) {
@@ -59,9 +62,16 @@ void DayFileCheck::expect(std::string_view line) {
   const std::size_t got = take(held, want);
   if (got == 0) {
     ended_ = true;
+    ended_at_ = expected_;
   } else if (got != line.size() || std::memcmp(held, line.data(), got) != 0) {
     differs_at_ = expected_;
   }
+}
+
+void DayFileCheck::stop_here() {
+  if (stopped_) return;
+  stopped_ = true;
+  stop_at_ = expected_;
 }
 
 DayFileState DayFileCheck::finish(std::int64_t* first_differing_line) {
@@ -70,6 +80,15 @@ DayFileState DayFileCheck::finish(std::int64_t* first_differing_line) {
   char one;
   if (!open_) {
     state = DayFileState::missing;
+  } else if (stopped_ && (differs_at_ == 0 || differs_at_ > stop_at_) && (!ended_ || ended_at_ > stop_at_)) {
+    // Every line up to the stop matched; the file ends there or holds more than corvane writes.
+    if ((ended_ && ended_at_ == stop_at_ + 1) ||
+        (!ended_ && differs_at_ == 0 && stop_at_ == expected_ && take(&one, 1) == 0)) {
+      state = DayFileState::matches_to_stop;
+    } else {
+      state = DayFileState::differs;
+      *first_differing_line = stop_at_ + 1;
+    }
   } else if (differs_at_ != 0) {
     state = DayFileState::differs;
     *first_differing_line = differs_at_;

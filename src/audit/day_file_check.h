@@ -26,7 +26,13 @@ class DayFileCheck {
   void begin(const std::string& path, bool opened);
   // The next line the run would write, CR LF included.
   void expect(std::string_view line);
-  // The state of the file against every line expected since begin().
+  // Corvane stops here: the file it writes ends after the lines expected so far.
+  // Only the first call counts.
+  void stop_here();
+  // Lines expected after the stop; 0 without one.
+  std::int64_t lines_after_stop() const { return stopped_ ? expected_ - stop_at_ : 0; }
+  // The state of the file against every line expected since begin(), or up to
+  // the stop when there is one.
   DayFileState finish(std::int64_t* first_differing_line);
 
  private:
@@ -42,6 +48,9 @@ class DayFileCheck {
   std::int64_t expected_ = 0;
   std::int64_t differs_at_ = 0;  // from 1; 0 while every line so far matched
   bool ended_ = false;           // the file ended before the expected lines did
+  std::int64_t ended_at_ = 0;    // the expected line the file lacked first
+  bool stopped_ = false;
+  std::int64_t stop_at_ = 0;     // lines expected when corvane stopped
 };
 
 }  // namespace corvane::audit

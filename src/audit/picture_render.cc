@@ -155,7 +155,9 @@ void append_day_heading(std::string& out, const DayView& day) {
   out += name_of(report.day_file_state);
   if (report.day_file_state == DayFileState::differs) append_count(out, " from line ", report.first_differing_line);
   append_count(out, ", ", report.lines);
-  out += " lines</h3>";
+  out += " lines";
+  if (report.lines_after_stop > 0) append_count(out, "; past the stop, not written: ", report.lines_after_stop);
+  out += "</h3>";
   if (day.columns != nullptr && day.columns->outside > 0) {
     append_count(out, "<p>", day.columns->outside);
     out += " pairs have a primary time stamp outside the day and are not drawn.</p>";

@@ -17,6 +17,7 @@ const char* name_of(HourEnd end) {
 const char* name_of(DayFileState state) {
   switch (state) {
     case DayFileState::matches: return "matches";
+    case DayFileState::matches_to_stop: return "matches_to_stop";
     case DayFileState::missing: return "missing";
     case DayFileState::incomplete: return "incomplete";
     case DayFileState::differs: return "differs";

@@ -78,13 +78,15 @@ struct HourReport {
   std::optional<Suggestion> suggestion;
 };
 
-enum class DayFileState { matches, missing, incomplete, differs, stale, not_a_file };
+// matches_to_stop: the file holds the lines up to corvane's stop, and ends there.
+enum class DayFileState { matches, matches_to_stop, missing, incomplete, differs, stale, not_a_file };
 
 struct DayReport {
   std::int32_t year = 0;  // the settings' year, as given
   std::int32_t day = 0;
   std::string day_file;
-  std::int64_t lines = 0;  // day lines this run would write
+  std::int64_t lines = 0;  // day lines this run writes: up to its stop, when it stops in the day
+  std::int64_t lines_after_stop = 0;  // day lines the audit reads past the stop
   DayFileState day_file_state = DayFileState::missing;
   std::int64_t first_differing_line = 0;  // from 1, with `differs`
   RecordLosses losses;

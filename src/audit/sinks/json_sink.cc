@@ -184,6 +184,7 @@ void JsonSink::day(const DayReport& day, std::span<const Finding>) {
   d["day"] = day.day;
   d["day_file"] = text(day.day_file);
   d["lines"] = day.lines;
+  d["lines_after_stop"] = day.lines_after_stop;
   d["day_file_state"] = name_of(day.day_file_state);
   d["first_differing_line"] = positive_or_null(day.first_differing_line);
   d["records_lost"] = losses_json(day.losses);

@@ -53,6 +53,7 @@ void TextSink::day(const DayReport& day, std::span<const Finding>) {
   for (const HourReport& hour : day.hours) ++(hour.state == HourState::combined ? combined : skipped);
   std::string state = name_of(day.day_file_state);
   if (day.day_file_state == DayFileState::differs) state += " from line " + std::to_string(day.first_differing_line);
+  if (day.lines_after_stop > 0) state += ", " + std::to_string(day.lines_after_stop) + " lines past the stop not written";
   lines_.append(printable("day " + right(std::to_string(day.day), 3) + "  " + base_name(day.day_file) + "  hours " +
                           right(std::to_string(combined), 2) + " combined, " + right(std::to_string(skipped), 2) +
                           " skipped  " + right(std::to_string(day.lines), 6) + " lines  " + state) +
