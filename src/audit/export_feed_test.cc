@@ -127,10 +127,18 @@ Ran audit_and_check(const TempDir& dir, int expected_status, const std::vector<s
   EXPECT_EQ(audit.exit_status, expected_status) << audit.err;
   EXPECT_EQ(audit.err, "");
   dir.write("report.json", audit.out);
-  std::string command = std::string(kPython) + " " + CORVANE_SOURCE_DIR +
-                        "/src/audit/exports/day_file_check.py " + dir.file("report.json") + " " +
-                        dir.file("cruise.csv") + " " + (netcdf ? dir.file("cruise.nc") : "-");
-  for (const std::string& name : day_files) command += " " + dir.file(name);
+  // Built by appending: GCC 12 warns of an overlap in a Release build for a literal plus a temporary.
+  std::string command = kPython;
+  for (const std::string& word : {std::string(CORVANE_SOURCE_DIR) + "/src/audit/exports/day_file_check.py",
+                                  dir.file("report.json"), dir.file("cruise.csv"),
+                                  netcdf ? dir.file("cruise.nc") : std::string("-")}) {
+    command += ' ';
+    command += word;
+  }
+  for (const std::string& name : day_files) {
+    command += ' ';
+    command += dir.file(name);
+  }
   return run(command);
 }
 
