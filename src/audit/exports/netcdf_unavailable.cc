@@ -16,6 +16,7 @@ bool netcdf_export_available() { return false; }
 NetcdfExport::NetcdfExport(std::string, std::size_t) {}
 NetcdfExport::~NetcdfExport() = default;
 ExportOutcome NetcdfExport::begin(const ExportMetadata&) { return unavailable(); }
+void NetcdfExport::add_run(const SettingsRun&) {}
 ExportOutcome NetcdfExport::record(const ExportRecord&) { return unavailable(); }
 ExportOutcome NetcdfExport::finish() { return unavailable(); }
 
