@@ -175,6 +175,7 @@ TEST(AuditOutput, PageThatCannotBeWrittenWholeKeepsTheEarlierOne) {
 }
 
 TEST(AuditOutput, StandardOutputThatCannotBeWrittenIsStatusTwoWithAMessage) {
+  if (!testing::test_wrapper().empty()) GTEST_SKIP() << "the wrapper (an emulator) owns standard output";
   TempDir dir;
   write_cruise(dir, 7, 7);
   const RunResult result = testing::run_in_child([&] {
@@ -397,6 +398,7 @@ TEST(AuditMemory, PeakMemoryStaysFlatOverManyDays) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizer's own memory hides the audit's";
 #endif
+  if (!testing::test_wrapper().empty()) GTEST_SKIP() << "the peak is the wrapper's (an emulator's) own";
   TempDir dir;
   long peak[2];
   int k = 0;
