@@ -153,15 +153,15 @@ class Collector final : public RunObserver {
       if (!hour_.stop) hour_.stop = stop;
       note_stop(stop, Subject::day_file);
     }
-    if (!stop_) {
-      const DayLineFacts facts{pair, day_.day, day_.day_file, day_.lines + 1};
-      for (Sink* sink : sinks_) sink->day_line(facts);
-    }
     const DayValues day_values = {pair.primary_stamp, pair.secondary_stamp, pair.secondary_field2,
                                   pair.primary_field9, pair.primary_field8};
     OutputLine line(kDayConnection);
     compose_day_line(line, day_values);
     const std::string_view text = line.text();
+    if (!stop_) {
+      const DayLineFacts facts{pair, day_.day, day_.day_file, day_.lines + 1, text};
+      for (Sink* sink : sinks_) sink->day_line(facts);
+    }
     const DayLineValues values = {pair.primary_stamp, pair.secondary_stamp, pair.secondary_field2,
                                   pair.primary_field9, pair.primary_field8};
     for (const DayColumn& c : kDayColumns) {

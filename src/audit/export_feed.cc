@@ -122,7 +122,7 @@ void ExportFeed::day_line(const DayLineFacts& line) {
   std::string_view day_file = line.day_file;
   if (const std::size_t slash = day_file.rfind('/'); slash != std::string_view::npos) day_file.remove_prefix(slash + 1);
   const exports::DayLinePlace place{run_year_, day_file, line.day, line.line};
-  exports::ExportRecord record = exports::pair_record(line.pair, place, max_skew_s_);
+  exports::ExportRecord record = exports::pair_record(line.pair, line.text, place, max_skew_s_);
   if (position_) {
     record.latitude = degrees(line.pair.primary_line, position_->latitude, exports::Axis::latitude);
     record.longitude = degrees(line.pair.primary_line, position_->longitude, exports::Axis::longitude);

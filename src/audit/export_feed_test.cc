@@ -263,7 +263,8 @@ TEST(AuditExports, WithoutPositionATimeSeriesAndOtherNamesCarryNoStandardNames) 
   ASSERT_EQ(header.status, 0) << header.output;
   EXPECT_EQ(header.output.find("featureType"), std::string::npos) << header.output;
   EXPECT_EQ(header.output.find("standard_name = \"platform"), std::string::npos) << header.output;
-  EXPECT_NE(header.output.find("double roll(obs)"), std::string::npos) << header.output;
+  EXPECT_NE(header.output.find("int roll(obs)"), std::string::npos) << header.output;
+  EXPECT_NE(header.output.find("roll:scale_factor = 0.1 ;"), std::string::npos) << header.output;
   EXPECT_NE(header.output.find(":id = \"" + std::filesystem::path(dir.path()).filename().string() + "\""),
             std::string::npos)
       << header.output;

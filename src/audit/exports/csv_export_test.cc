@@ -29,11 +29,13 @@ std::string csv_of(const ExportMetadata& metadata, const std::vector<ExportRecor
 ExportRecord line_at(int run_year, std::int32_t day, std::int32_t hour, std::int32_t minute, std::int32_t ms) {
   ExportRecord record;
   record.run_year = run_year;
-  record.primary_stamp = time_stamp(day, hour, minute, 0, ms);
-  record.secondary_stamp = time_stamp(day, hour, minute, 0, ms + 40);
-  record.heading = 359.9;
-  record.course = -0.5;
-  record.speed = 12.0;
+  if (const std::optional<int> year = year_from_two_digits(run_year)) {
+    record.time = instant_of_stamp(*year, time_stamp(day, hour, minute, 0, ms));
+    record.secondary_time = instant_of_stamp(*year, time_stamp(day, hour, minute, 0, ms + 40));
+  }
+  record.heading = Tenths{3599};
+  record.course = Tenths{-5};
+  record.speed = Tenths{120};
   record.day_file = "ship24366.dat";
   record.day = day;
   record.day_file_line = 1;
@@ -53,8 +55,9 @@ TEST(CsvExport, RowsAcrossTheYearEndWithFlagsAndGaps) {
   first_of_2025.speed.reset();
   first_of_2025.flags = does_not_fit | not_a_number;
   first_of_2025.day_file = "ship25001.dat";
-  ExportRecord no_year = line_at(24, 1, 0, 0, 0);
-  no_year.run_year = 124;  // a year corvane writes as asterisks: no instant
+  ExportRecord no_year = line_at(124, 1, 0, 0, 0);  // a year corvane writes as asterisks: no instant
+  no_year.day_file = "ship24366.dat";
+  no_year.course = Tenths{-12345};
 
   EXPECT_EQ(csv_of({}, {last_of_2024, first_of_2025, no_year}),
             "time,secondary_time,heading,course,speed,quality_flag,day_file,day,day_file_line,primary_line,"
@@ -63,7 +66,7 @@ TEST(CsvExport, RowsAcrossTheYearEndWithFlagsAndGaps) {
             "misaligned|value_from_earlier_record,ship24366.dat,366,86400,4001,4001\r\n"
             "2025-01-01T00:00:00.000Z,2025-01-01T00:00:00.040Z,,-0.5,,does_not_fit|not_a_number,ship25001.dat,"
             "1,1,2,3\r\n"
-            ",,359.9,-0.5,12.0,,ship24366.dat,1,1,2,3\r\n");
+            ",,359.9,-1234.5,12.0,,ship24366.dat,1,1,2,3\r\n");
 }
 
 TEST(CsvExport, QuotedNamesAndPositions) {

@@ -181,7 +181,13 @@ def main():
             check(line["file"].endswith(f"{record['day']:03d}.dat"), f"{line['file']}: day {record['day']}")
         check_records(from_nc, lines, report)
         for a, b in zip(from_csv, from_nc):
-            same = all(a[name] == b[name] for name in a if name not in ("day_file", "lat", "lon"))
+            same = all(a[name] == b[name] for name in a
+                       if name not in ("day_file", "lat", "lon", "heading", "course", "speed"))
+            # The NetCDF file holds whole tenths, unpacked as tenths times 0.1.
+            for name in ("heading", "course", "speed"):
+                same = same and ((a[name] is None and b[name] is None) or
+                                 (a[name] is not None and b[name] is not None and
+                                  round(a[name] * 10) == round(b[name] * 10)))
             # The CSV gives positions to 1e-7 degrees.
             for name in ("lat", "lon"):
                 if name in a:

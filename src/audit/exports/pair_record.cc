@@ -6,13 +6,15 @@
 
 namespace corvane::audit::exports {
 
-ExportRecord pair_record(const PairObservation& pair, const DayLinePlace& place, double max_skew_s) {
-  const PrintedValues printed = printed_values(pair.primary_stamp, pair.secondary_stamp, pair.secondary_field2,
-                                               pair.primary_field9, pair.primary_field8);
+ExportRecord pair_record(const PairObservation& pair, std::string_view day_line, const DayLinePlace& place,
+                         double max_skew_s) {
+  const PrintedValues printed = printed_values(day_line);
   ExportRecord record;
   record.run_year = place.run_year;
-  record.primary_stamp = pair.primary_stamp;
-  record.secondary_stamp = pair.secondary_stamp;
+  if (const std::optional<int> year = year_from_two_digits(place.run_year)) {
+    record.time = instant_of_stamp(*year, pair.primary_stamp);
+    record.secondary_time = instant_of_stamp(*year, pair.secondary_stamp);
+  }
   record.heading = printed.heading;
   record.course = printed.course;
   record.speed = printed.speed;

@@ -1,7 +1,9 @@
 #include "audit/exports/utc_time.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace corvane::audit::exports {
 
@@ -64,13 +66,55 @@ std::optional<UtcInstant> instant_of_stamp(int year, double stamp) {
   return UtcInstant{days * kMillisecondsADay + fraction_ms};
 }
 
-int put_iso_text(UtcInstant instant, char* out) {
+namespace {
+
+struct DayAndTime {
+  std::int64_t days;     // since 1970-01-01
+  std::uint32_t in_day;  // milliseconds
+};
+
+DayAndTime split(UtcInstant instant) {
   std::int64_t days = instant.milliseconds / kMillisecondsADay;
   std::int64_t in_day = instant.milliseconds % kMillisecondsADay;
   if (in_day < 0) {
     in_day += kMillisecondsADay;
     --days;
   }
+  return {days, static_cast<std::uint32_t>(in_day)};
+}
+
+// Two digits of each k < 100.
+constexpr auto kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int k = 0; k < 100; ++k) {
+    pairs[2 * k] = static_cast<char>('0' + k / 10);
+    pairs[2 * k + 1] = static_cast<char>('0' + k % 10);
+  }
+  return pairs;
+}();
+
+char* put_two(std::uint32_t value, char* out) {
+  std::memcpy(out, &kDigitPairs[2 * value], 2);
+  return out + 2;
+}
+
+// "HH:MM:SS.mmmZ"
+char* put_time_of_day(std::uint32_t ms, char* p) {
+  p = put_two(ms / 3'600'000, p);
+  *p++ = ':';
+  p = put_two(ms / 60'000 % 60, p);
+  *p++ = ':';
+  p = put_two(ms / 1000 % 60, p);
+  *p++ = '.';
+  const std::uint32_t thousandths = ms % 1000;
+  *p++ = static_cast<char>('0' + thousandths / 100);
+  p = put_two(thousandths % 100, p);
+  *p++ = 'Z';
+  return p;
+}
+
+// "YYYY-MM-DDT"
+char* put_date(std::int64_t days, char* out) {
   const CivilDate date = civil_from_days(days);
   char* p = out;
   if (date.year >= 0 && date.year <= 9999) {
@@ -81,21 +125,29 @@ int put_iso_text(UtcInstant instant, char* out) {
                                                   : static_cast<std::uint64_t>(date.year);
     p = magnitude < 10000 ? put_digits(magnitude, 4, p) : std::to_chars(p, out + kIsoTextRoom, magnitude).ptr;
   }
-  const auto ms = static_cast<std::uint64_t>(in_day);
   *p++ = '-';
   p = put_digits(date.month, 2, p);
   *p++ = '-';
   p = put_digits(date.day, 2, p);
   *p++ = 'T';
-  p = put_digits(ms / 3'600'000, 2, p);
-  *p++ = ':';
-  p = put_digits(ms / 60'000 % 60, 2, p);
-  *p++ = ':';
-  p = put_digits(ms / 1000 % 60, 2, p);
-  *p++ = '.';
-  p = put_digits(ms % 1000, 3, p);
-  *p++ = 'Z';
-  return static_cast<int>(p - out);
+  return p;
+}
+
+}  // namespace
+
+int put_iso_text(UtcInstant instant, char* out) {
+  const DayAndTime t = split(instant);
+  return static_cast<int>(put_time_of_day(t.in_day, put_date(t.days, out)) - out);
+}
+
+int IsoTextWriter::put(UtcInstant instant, char* out) {
+  const DayAndTime t = split(instant);
+  if (t.days != day_) {
+    day_ = t.days;
+    date_length_ = static_cast<int>(put_date(t.days, date_) - date_);
+  }
+  std::memcpy(out, date_, static_cast<std::size_t>(date_length_));
+  return static_cast<int>(put_time_of_day(t.in_day, out + date_length_) - out);
 }
 
 std::string iso_text(UtcInstant instant) {

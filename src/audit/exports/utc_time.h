@@ -37,6 +37,18 @@ std::string iso_text(UtcInstant instant);
 inline constexpr int kIsoTextRoom = 40;
 int put_iso_text(UtcInstant instant, char* out);
 
+// put_iso_text with the date's text kept from one call to the next: the
+// times of a cruise come in order, a day's worth on the same date.
+class IsoTextWriter {
+ public:
+  int put(UtcInstant instant, char* out);
+
+ private:
+  std::int64_t day_ = INT64_MIN;  // days since 1970-01-01 of date_
+  char date_[kIsoTextRoom] = {};  // "YYYY-MM-DDT"
+  int date_length_ = 0;
+};
+
 }  // namespace corvane::audit::exports
 
 #endif  // CORVANE_AUDIT_EXPORTS_UTC_TIME_H_
