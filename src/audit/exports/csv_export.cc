@@ -16,20 +16,7 @@ static_assert(kQualityBits.size() == 4, "a text for each of the 16 flags");
 // flag's names, four whole numbers, two positions and the separators.
 constexpr std::size_t kRowRoom = 2 * kIsoTextRoom + 3 * 16 + 64 + 4 * 24 + 2 * 48 + 16;
 
-// A whole number, as digits.
-char* put_integer(std::int64_t value, char* out) {
-  if (value >= 0 && value < 10) {
-    *out = static_cast<char>('0' + value);
-    return out + 1;
-  }
-  if (value < 0) return std::to_chars(out, out + 24, value).ptr;
-  auto rest = static_cast<std::uint64_t>(value);
-  int digits = 1;
-  for (std::uint64_t bound = 10; digits < 20 && rest >= bound; bound *= 10) ++digits;
-  char* const end = out + digits;
-  for (char* p = end; p != out; rest /= 10) *--p = static_cast<char>('0' + rest % 10);
-  return end;
-}
+char* put_integer(std::int64_t value, char* out) { return std::to_chars(out, out + 24, value).ptr; }
 
 // A value as the day line prints it: one decimal.
 char* put_tenths(const std::optional<Tenths>& value, char* out) {

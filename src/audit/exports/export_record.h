@@ -83,6 +83,9 @@ class ExportSink {
   virtual ExportOutcome record(const ExportRecord& record) = 0;
   // A further settings run of the cruise, begun after begin(); listed with the others.
   virtual void add_run(const SettingsRun&) {}
+  // No record comes after this: an export that writes in the background may
+  // finish meanwhile, while the others are told the same.
+  virtual void records_end() {}
   virtual ExportOutcome finish() = 0;
 };
 

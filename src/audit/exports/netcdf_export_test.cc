@@ -77,7 +77,8 @@ struct YearEndCruise {
       double speed = 10.0 + std::sin(k * 0.01);
       if (k % 5000 == 3) heading = 12345.6;
       if (k % 5000 == 4) course = std::nan("");
-      const PrintedValues printed = printed_values(day_line({primary, secondary, heading, course, speed}));
+      const DayValues values{primary, secondary, heading, course, speed};
+      const PrintedValues printed = printed_values(values, day_line(values));
       ExportRecord r;
       r.run_year = run_year;
       r.time = instant_of_stamp(old_year ? 2024 : 2025, primary);

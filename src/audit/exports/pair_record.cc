@@ -8,7 +8,9 @@ namespace corvane::audit::exports {
 
 ExportRecord pair_record(const PairObservation& pair, std::string_view day_line, const DayLinePlace& place,
                          double max_skew_s) {
-  const PrintedValues printed = printed_values(day_line);
+  const DayValues values = {pair.primary_stamp, pair.secondary_stamp, pair.secondary_field2, pair.primary_field9,
+                            pair.primary_field8};
+  const PrintedValues printed = printed_values(values, day_line);
   ExportRecord record;
   record.run_year = place.run_year;
   if (const std::optional<int> year = year_from_two_digits(place.run_year)) {

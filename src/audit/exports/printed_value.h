@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "audit/exports/quality_flag.h"
+#include "combine/day_values.h"
 
 namespace corvane::audit::exports {
 
@@ -33,9 +34,11 @@ struct PrintedValues {
   QualityFlags flags = 0;         // does_not_fit and not_a_number of all five fields
 };
 
-// The values of a day line as composed (its characters, kDayTextBytes of
-// them); a shorter text gives nothing and does_not_fit.
-PrintedValues printed_values(std::string_view day_line);
+// The values of a day line as composed from `values` (its characters,
+// kDayTextBytes of them); a shorter text gives nothing and does_not_fit. A
+// number whose text is a plain number is taken in the units the line rounds it
+// to, without reading the text.
+PrintedValues printed_values(const DayValues& values, std::string_view day_line);
 
 }  // namespace corvane::audit::exports
 

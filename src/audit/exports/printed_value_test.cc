@@ -52,11 +52,16 @@ TEST(PrintedValue, WhatTheDayLineShows) {
       double* const field[] = {&values.secondary_field2, &values.primary_field9, &values.primary_field8};
       *field[column] = c.value;
       const std::string line = day_line(values);
-      const PrintedValues printed = printed_values(line);
+      const PrintedValues printed = printed_values(values, line);
       const std::optional<Tenths> found[] = {printed.heading, printed.course, printed.speed};
       const std::optional<Tenths> wanted = c.tenths ? std::optional<Tenths>(Tenths{*c.tenths}) : std::nullopt;
       EXPECT_EQ(found[column], wanted) << c.value << " in '" << line << "'";
       EXPECT_EQ(printed.flags, c.flags) << c.value << " in '" << line << "'";
+      // The field's text alone says the same.
+      QualityFlags flags = 0;
+      const DayColumn& shown = kDayColumns[2 + column];
+      EXPECT_EQ(printed_tenths(std::string_view(line).substr(static_cast<std::size_t>(shown.offset), static_cast<std::size_t>(shown.width)), flags), wanted) << c.value;
+      EXPECT_EQ(flags, c.flags) << c.value;
     }
   }
 }
@@ -69,13 +74,33 @@ TEST(PrintedValue, TheStampsFlagTheLineOnly) {
   for (const Case& c : {Case{999.9999994, -99.9999994, 0}, Case{1000.0, 5.0, does_not_fit},
                         Case{1.0, -100.0, does_not_fit}, Case{kNaN, 5.0, not_a_number},
                         Case{kNaN, 1e9, not_a_number | does_not_fit}}) {
-    const PrintedValues printed = printed_values(day_line({c.primary, c.secondary, 1.0, -0.04, 0.25}));
+    const DayValues values{c.primary, c.secondary, 1.0, -0.04, 0.25};
+    const PrintedValues printed = printed_values(values, day_line(values));
     EXPECT_EQ(printed.flags, c.flags) << c.primary << " " << c.secondary;
     EXPECT_EQ(printed.heading, Tenths{10});
     EXPECT_EQ(printed.course, Tenths{0});
     EXPECT_EQ(printed.speed, Tenths{2});
   }
-  EXPECT_EQ(printed_values("  100.500000").flags, does_not_fit);  // not a whole line
+  EXPECT_EQ(printed_values({100.5, 100.5, 1.0, 2.0, 3.0}, "  100.500000").flags, does_not_fit);  // not a whole line
+}
+
+// Texts no day line holds, read as well as they can be.
+TEST(PrintedValue, OtherTexts) {
+  struct Case {
+    const char* field;
+    std::optional<std::int32_t> tenths;
+    QualityFlags flags;
+  };
+  for (const Case& c : {Case{"-999.9", -9999, 0}, Case{"  12.5", 125, 0}, Case{"1.25E1", 125, 0},
+                        Case{" .0E+00", 0, 0}, Case{"  1 .5", std::nullopt, does_not_fit},
+                        Case{" -  .5", std::nullopt, does_not_fit}, Case{"", std::nullopt, does_not_fit},
+                        Case{"*12.5", std::nullopt, does_not_fit}, Case{"NaN", std::nullopt, not_a_number},
+                        Case{"123456789012.5", std::nullopt, does_not_fit}}) {
+    QualityFlags flags = 0;
+    const std::optional<Tenths> wanted = c.tenths ? std::optional<Tenths>(Tenths{*c.tenths}) : std::nullopt;
+    EXPECT_EQ(printed_tenths(c.field, flags), wanted) << c.field;
+    EXPECT_EQ(flags, c.flags) << c.field;
+  }
 }
 
 TEST(QualityFlag, NamesOfTheBits) {
