@@ -6,11 +6,14 @@
 #include <cstring>
 #include <optional>
 
+#include "audit/exports/write_back.h"
+
 namespace corvane::audit::exports {
 
 namespace {
 
 constexpr std::size_t kBlock = 1 << 20;  // bytes gathered before a write
+constexpr std::size_t kWriteBackEvery = 8 << 20;  // bytes written between requests to write them back
 static_assert(kQualityBits.size() == 4, "a text for each of the 16 flags");
 // A row's room beside its day file field: two times, three values, the
 // flag's names, four whole numbers, two positions and the separators.
@@ -142,6 +145,11 @@ ExportOutcome CsvExport::write_out() {
   if (!failure_ && used_ != 0 && std::fwrite(block_.get(), 1, used_, out_) != used_) {
     failure_ = ExportError{std::string("cannot write the CSV file: ") + std::strerror(errno)};
   }
+  not_written_back_ += used_;
+  if (!failure_ && not_written_back_ >= kWriteBackEvery) {
+    start_write_back(out_);
+    not_written_back_ = 0;
+  }
   used_ = 0;
   return failure_;
 }
@@ -150,6 +158,8 @@ ExportOutcome CsvExport::finish() {
   if (write_out()) return failure_;
   if (std::fflush(out_) != 0 || std::ferror(out_)) {
     failure_ = ExportError{std::string("cannot write the CSV file: ") + std::strerror(errno)};
+  } else {
+    start_write_back(out_);
   }
   return failure_;
 }

@@ -38,6 +38,7 @@ class CsvExport final : public ExportSink {
   std::unique_ptr<char[]> block_;  // rows not yet handed to `out_`
   std::size_t block_size_;
   std::size_t used_ = 0;
+  std::size_t not_written_back_ = 0;  // bytes written since the last request to write them back
   IsoTextWriter times_;
   std::string day_file_;        // of the row before
   std::string day_file_field_;  // as a CSV field

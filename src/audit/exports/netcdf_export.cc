@@ -10,6 +10,7 @@
 
 #include "audit/exports/netcdf_file.h"
 #include "audit/exports/utc_time.h"
+#include "audit/exports/write_back.h"
 
 namespace corvane::audit::exports {
 
@@ -360,6 +361,7 @@ ExportOutcome NetcdfExport::State::close_with_coverage() {
     if (calls.ok()) calls(nc_enddef(id), "cannot complete the NetCDF file's definitions");
   }
   if (calls.ok()) calls.failure = file.close();
+  if (calls.ok()) start_write_back(path);
   return calls.failure;
 }
 
