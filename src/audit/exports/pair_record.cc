@@ -8,20 +8,18 @@ namespace corvane::audit::exports {
 
 ExportRecord pair_record(const PairObservation& pair, std::string_view day_line, const DayLinePlace& place,
                          double max_skew_s) {
-  const DayValues values = {pair.primary_stamp, pair.secondary_stamp, pair.secondary_field2, pair.primary_field9,
-                            pair.primary_field8};
-  const PrintedValues printed = printed_values(values, day_line);
+  const PrintedValues printed = printed_values(pair.values, day_line);
   ExportRecord record;
   record.run_year = place.run_year;
   if (const std::optional<int> year = year_from_two_digits(place.run_year)) {
-    record.time = instant_of_stamp(*year, pair.primary_stamp);
-    record.secondary_time = instant_of_stamp(*year, pair.secondary_stamp);
+    record.time = instant_of_stamp(*year, pair.values.primary_stamp);
+    record.secondary_time = instant_of_stamp(*year, pair.values.secondary_stamp);
   }
   record.heading = printed.heading;
   record.course = printed.course;
   record.speed = printed.speed;
   record.flags = printed.flags;
-  if (std::fabs(pair.primary_stamp - pair.secondary_stamp) * 86400.0 > max_skew_s) record.flags |= misaligned;
+  if (std::fabs(pair.values.primary_stamp - pair.values.secondary_stamp) * 86400.0 > max_skew_s) record.flags |= misaligned;
   if (pair.stale_secondary_field2 || pair.stale_primary_field9 || pair.stale_primary_field8) {
     record.flags |= value_from_earlier_record;
   }
