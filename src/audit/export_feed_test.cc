@@ -151,6 +151,10 @@ TEST(AuditExports, HoldExactlyTheDayLinesWithTheAuditsFlagsAndNothingAfterTheSto
   EXPECT_EQ(checked.status, 0) << checked.output;
   // 6 + 8 + 3 + 2 lines on day 100, 4 + 2 on day 101.
   EXPECT_NE(checked.output.find("checked 25 lines"), std::string::npos) << checked.output;
+  // pandas, where installed, reads the same records from the CSV.
+  if (run(std::string(kPython) + " -c 'import pandas'").status == 0) {
+    EXPECT_NE(checked.output.find(", pandas"), std::string::npos) << checked.output;
+  }
   // Every flag is there: the check would pass on a cruise without any.
   const std::string csv = dir.read("cruise.csv");
   for (const char* flag : {",misaligned,", ",value_from_earlier_record,", ",does_not_fit,"})

@@ -9,7 +9,10 @@ at the first difference.
 import csv
 import json
 import math
+import os
 import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import numpy as np
 import xarray as xr
@@ -152,13 +155,10 @@ def check_csv(path, wanted):
         if wanted["with_position"]:
             expected += [value_text(r["lat"], 7), value_text(r["lon"], 7)]
         check(row == expected, f"CSV row {k + 1}: {row}, expected {expected}")
-    try:
-        import pandas
-    except ImportError:
-        return
-    frame = pandas.read_csv(path, parse_dates=["time"])
-    check(len(frame) == len(records), "pandas row count")
-    check(frame["time"].is_monotonic_increasing, "pandas times out of order")
+    import day_file_check
+    from_csv = day_file_check.csv_records(path, wanted["names"])
+    if day_file_check.check_pandas(path, from_csv, wanted["names"]):
+        print("pandas reads the same records")
 
 
 def main():

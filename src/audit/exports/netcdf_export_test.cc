@@ -165,6 +165,9 @@ void check_round_trip(bool with_position, ValueNames names = {}) {
                           dir.file("cruise.nc") + " " + dir.file("cruise.csv") + " " + dir.file("expected.json"));
   EXPECT_EQ(checked.status, 0) << checked.output;
   EXPECT_NE(checked.output.find("checked 20000 records"), std::string::npos) << checked.output;
+  if (run(std::string(kPython) + " -c 'import pandas'").status == 0) {
+    EXPECT_NE(checked.output.find("pandas reads the same records"), std::string::npos) << checked.output;
+  }
 }
 
 TEST(NetcdfExport, TimeSeriesReadBackWithXarrayAndCsv) { check_round_trip(false); }
