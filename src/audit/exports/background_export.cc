@@ -28,8 +28,7 @@ BackgroundExport::~BackgroundExport() {
   worker_.join();
 }
 
-ExportOutcome BackgroundExport::failure() const {
-  if (!failed_.load(std::memory_order_acquire)) return std::nullopt;
+ExportOutcome BackgroundExport::noted_failure() const {
   const std::lock_guard<std::mutex> lock(mutex_);
   return failure_;
 }

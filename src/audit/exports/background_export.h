@@ -55,7 +55,12 @@ class BackgroundExport final : public ExportSink {
   void hand_over();
   void work();
   void note(ExportOutcome outcome);
-  ExportOutcome failure() const;
+  // The first failure of `inner`, if any; cheap while there is none.
+  ExportOutcome failure() const {
+    if (!failed_.load(std::memory_order_acquire)) return std::nullopt;
+    return noted_failure();
+  }
+  ExportOutcome noted_failure() const;
 
   std::unique_ptr<ExportSink> inner_;
   std::size_t block_records_;

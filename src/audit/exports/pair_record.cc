@@ -1,8 +1,10 @@
 #include "audit/exports/pair_record.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "audit/exports/printed_value.h"
+#include "audit/exports/utc_time.h"
 
 namespace corvane::audit::exports {
 
@@ -12,8 +14,9 @@ ExportRecord pair_record(const PairObservation& pair, std::string_view day_line,
   ExportRecord record;
   record.run_year = place.run_year;
   if (const std::optional<int> year = year_from_two_digits(place.run_year)) {
-    record.time = instant_of_stamp(*year, pair.values.primary_stamp);
-    record.secondary_time = instant_of_stamp(*year, pair.values.secondary_stamp);
+    const std::int64_t new_year = days_to_new_year(*year);
+    record.time = instant_after_new_year(new_year, pair.values.primary_stamp);
+    record.secondary_time = instant_after_new_year(new_year, pair.values.secondary_stamp);
   }
   record.heading = printed.heading;
   record.course = printed.course;

@@ -57,12 +57,16 @@ std::optional<int> year_from_two_digits(int two_digits) {
 std::int64_t days_to_new_year(std::int64_t year) { return days_from_civil(year, 1, 1); }
 
 std::optional<UtcInstant> instant_of_stamp(int year, double stamp) {
+  return instant_after_new_year(days_to_new_year(year), stamp);
+}
+
+std::optional<UtcInstant> instant_after_new_year(std::int64_t new_year, double stamp) {
   constexpr double kLimit = 2147483648.0;
   if (!(std::fabs(stamp) < kLimit)) return std::nullopt;  // NaN too
   const double whole_days = std::floor(stamp);
   const double fraction = stamp - whole_days;  // exact
   const auto fraction_ms = static_cast<std::int64_t>(std::nearbyint(fraction * static_cast<double>(kMillisecondsADay)));
-  const std::int64_t days = days_to_new_year(year) + static_cast<std::int64_t>(whole_days) - 1;
+  const std::int64_t days = new_year + static_cast<std::int64_t>(whole_days) - 1;
   return UtcInstant{days * kMillisecondsADay + fraction_ms};
 }
 

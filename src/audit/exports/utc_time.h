@@ -26,6 +26,10 @@ std::optional<int> year_from_two_digits(int two_digits);
 // lies more than 2^31 days off.
 std::optional<UtcInstant> instant_of_stamp(int year, double stamp);
 
+// The same for a year whose 1 January is `new_year` days after 1970-01-01
+// (see days_to_new_year), for many stamps of one year.
+std::optional<UtcInstant> instant_after_new_year(std::int64_t new_year, double stamp);
+
 // Days since 1970-01-01 of 1 January of `year` (proleptic Gregorian).
 std::int64_t days_to_new_year(std::int64_t year);
 
