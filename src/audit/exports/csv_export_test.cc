@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "combine/time_stamp.h"
 #include "temp_dir.h"
@@ -94,6 +97,99 @@ TEST(CsvExport, FieldsQuotedOnlyWhereNeeded) {
     std::string row;
     append_csv_field(row, c.field);
     EXPECT_EQ(row, c.written);
+  }
+}
+
+// The fields of each row of an RFC 4180 text whose rows end in CR LF.
+std::vector<std::vector<std::string>> rows_of(const std::string& text) {
+  std::vector<std::vector<std::string>> rows(1, std::vector<std::string>(1));
+  bool quoted = false;
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    const char c = text[k];
+    std::string& field = rows.back().back();
+    if (quoted) {
+      if (c != '"') {
+        field += c;
+      } else if (k + 1 < text.size() && text[k + 1] == '"') {
+        field += '"';
+        ++k;
+      } else {
+        quoted = false;
+      }
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      rows.back().emplace_back();
+    } else if (c == '\r' && k + 1 < text.size() && text[k + 1] == '\n') {
+      rows.emplace_back(1);
+      ++k;
+    } else {
+      field += c;
+    }
+  }
+  rows.pop_back();  // after the last CR LF
+  return rows;
+}
+
+std::string tenths_text(const std::optional<Tenths>& value) {
+  if (!value) return "";
+  const std::int64_t count = value->count;
+  const std::int64_t magnitude = count < 0 ? -count : count;
+  // Built by appending: GCC 12 warns of an overlap in a Release build for a literal plus a temporary.
+  std::string text = count < 0 ? "-" : "";
+  text += std::to_string(magnitude / 10);
+  text += '.';
+  text += std::to_string(magnitude % 10);
+  return text;
+}
+
+// Random rows with hostile day-file names (commas, quotes, CR, LF, any byte),
+// values, times and flags read back field by field.
+TEST(CsvExport, RandomRowsReadBack) {
+  std::mt19937_64 random(20261215);
+  const std::string hostile = ",\"\r\n ;|\x80\xff\x01";
+  const auto pick = [&](std::int64_t low, std::int64_t high) {
+    return std::uniform_int_distribution<std::int64_t>(low, high)(random);
+  };
+  std::vector<ExportRecord> records;
+  std::vector<std::string> names;  // kept alive for the records' day_file
+  names.reserve(3000);
+  for (int k = 0; k < 3000; ++k) {
+    std::string name;
+    for (std::int64_t n = pick(0, 12); n > 0; --n) {
+      name += pick(0, 1) == 0 ? hostile[static_cast<std::size_t>(pick(0, static_cast<std::int64_t>(hostile.size()) - 1))]
+                              : static_cast<char>(pick(0, 255));
+    }
+    names.push_back(name);
+    ExportRecord r;
+    if (pick(0, 9) != 0) r.time = UtcInstant{pick(-400'000'000'000'000, 400'000'000'000'000)};
+    if (pick(0, 9) != 0) r.secondary_time = UtcInstant{pick(-1, 1) + (r.time ? r.time->milliseconds : 0)};
+    for (std::optional<Tenths>* value : {&r.heading, &r.course, &r.speed}) {
+      if (pick(0, 5) != 0) *value = Tenths{static_cast<std::int32_t>(pick(-1'000'000'000, 1'000'000'000))};
+    }
+    r.flags = static_cast<QualityFlags>(pick(0, 15));
+    r.day_file = names.back();
+    r.day = static_cast<std::int32_t>(pick(-1, 400));
+    r.day_file_line = pick(-1, std::numeric_limits<std::int64_t>::max());
+    r.primary_line = pick(std::numeric_limits<std::int64_t>::min(), 0);
+    r.secondary_line = pick(0, 99);
+    records.push_back(r);
+  }
+  ExportMetadata metadata;
+  metadata.names = {"a,b", "\"c\"", "d\r\ne"};
+  const std::vector<std::vector<std::string>> rows = rows_of(csv_of(metadata, records));
+  ASSERT_EQ(rows.size(), records.size() + 1);
+  EXPECT_EQ(rows[0][2], "a,b");
+  EXPECT_EQ(rows[0][3], "\"c\"");
+  EXPECT_EQ(rows[0][4], "d\r\ne");
+  for (std::size_t k = 0; k < records.size(); ++k) {
+    const ExportRecord& r = records[k];
+    const std::vector<std::string> expected = {
+        r.time ? iso_text(*r.time) : "", r.secondary_time ? iso_text(*r.secondary_time) : "",
+        tenths_text(r.heading), tenths_text(r.course), tenths_text(r.speed), quality_flag_names(r.flags, "|"),
+        std::string(r.day_file), std::to_string(r.day), std::to_string(r.day_file_line),
+        std::to_string(r.primary_line), std::to_string(r.secondary_line)};
+    ASSERT_EQ(rows[k + 1], expected) << "row " << k + 1;
   }
 }
 
