@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 
+#include "audit/exports/digits.h"
 #include "audit/exports/write_back.h"
 
 namespace corvane::audit::exports {
@@ -19,7 +20,10 @@ static_assert(kQualityBits.size() == 4, "a text for each of the 16 flags");
 // flag's names, four whole numbers, two positions and the separators.
 constexpr std::size_t kRowRoom = 2 * kIsoTextRoom + 3 * 16 + 64 + 4 * 24 + 2 * 48 + 16;
 
-char* put_integer(std::int64_t value, char* out) { return std::to_chars(out, out + 24, value).ptr; }
+char* put_integer(std::int64_t value, char* out) {
+  if (value < 0) return std::to_chars(out, out + 24, value).ptr;
+  return put_digits(static_cast<std::uint64_t>(value), out);
+}
 
 // A value as the day line prints it: one decimal.
 char* put_tenths(const std::optional<Tenths>& value, char* out) {

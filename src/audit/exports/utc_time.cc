@@ -1,9 +1,10 @@
 #include "audit/exports/utc_time.h"
 
-#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+
+#include "audit/exports/digits.h"
 
 namespace corvane::audit::exports {
 
@@ -39,7 +40,8 @@ CivilDate civil_from_days(std::int64_t days) {
   return {static_cast<std::int64_t>(year_of_era) + era * 400 + (month <= 2), month, day};
 }
 
-char* put_digits(std::uint64_t value, int width, char* out) {
+// `width` digits, leading zeros shown.
+char* put_fixed_digits(std::uint64_t value, int width, char* out) {
   for (int k = width - 1; k >= 0; --k) {
     out[k] = static_cast<char>('0' + value % 10);
     value /= 10;
@@ -87,20 +89,7 @@ DayAndTime split(UtcInstant instant) {
   return {days, static_cast<std::uint32_t>(in_day)};
 }
 
-// Two digits of each k < 100.
-constexpr auto kDigitPairs = [] {
-  std::array<char, 200> pairs{};
-  for (int k = 0; k < 100; ++k) {
-    pairs[2 * k] = static_cast<char>('0' + k / 10);
-    pairs[2 * k + 1] = static_cast<char>('0' + k % 10);
-  }
-  return pairs;
-}();
-
-char* put_two(std::uint32_t value, char* out) {
-  std::memcpy(out, &kDigitPairs[2 * value], 2);
-  return out + 2;
-}
+char* put_two(std::uint32_t value, char* out) { return put_two_digits(value, out); }
 
 // "HH:MM:SS.mmmZ"
 char* put_time_of_day(std::uint32_t ms, char* p) {
@@ -122,17 +111,17 @@ char* put_date(std::int64_t days, char* out) {
   const CivilDate date = civil_from_days(days);
   char* p = out;
   if (date.year >= 0 && date.year <= 9999) {
-    p = put_digits(static_cast<std::uint64_t>(date.year), 4, p);
+    p = put_fixed_digits(static_cast<std::uint64_t>(date.year), 4, p);
   } else {
     *p++ = date.year < 0 ? '-' : '+';
     const std::uint64_t magnitude = date.year < 0 ? static_cast<std::uint64_t>(-date.year)
                                                   : static_cast<std::uint64_t>(date.year);
-    p = magnitude < 10000 ? put_digits(magnitude, 4, p) : std::to_chars(p, out + kIsoTextRoom, magnitude).ptr;
+    p = magnitude < 10000 ? put_fixed_digits(magnitude, 4, p) : std::to_chars(p, out + kIsoTextRoom, magnitude).ptr;
   }
   *p++ = '-';
-  p = put_digits(date.month, 2, p);
+  p = put_fixed_digits(date.month, 2, p);
   *p++ = '-';
-  p = put_digits(date.day, 2, p);
+  p = put_fixed_digits(date.day, 2, p);
   *p++ = 'T';
   return p;
 }
