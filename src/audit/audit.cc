@@ -153,14 +153,14 @@ class Collector final : public RunObserver {
       if (!hour_.stop) hour_.stop = stop;
       note_stop(stop, Subject::day_file);
     }
-    if (!stop_) {
-      const DayLineFacts facts{pair, day_.day, day_.day_file, day_.lines + 1};
-      for (Sink* sink : sinks_) sink->day_line(facts);
-    }
     const DayValues& values = pair.values;
     OutputLine line(kDayConnection);
     compose_day_line(line, values);
     const std::string_view text = line.text();
+    if (!stop_) {
+      const DayLineFacts facts{pair, day_.day, day_.day_file, day_.lines + 1, text};
+      for (Sink* sink : sinks_) sink->day_line(facts);
+    }
     for (const DayColumn& c : kDayColumns) {
       if (std::isnan(values.*c.value)) {
         ++hour_.nan_fields;

@@ -119,10 +119,14 @@ void ExportFeed::begin(const RunHead& head) {
 
 void ExportFeed::day_line(const DayLineFacts& line) {
   // Named as in the run directory, where corvane writes it.
-  std::string_view day_file = line.day_file;
-  if (const std::size_t slash = day_file.rfind('/'); slash != std::string_view::npos) day_file.remove_prefix(slash + 1);
+  if (line.day_file != day_file_path_) {
+    day_file_path_ = line.day_file;
+    const std::size_t slash = day_file_path_.rfind('/');
+    day_file_ = slash == std::string::npos ? day_file_path_ : day_file_path_.substr(slash + 1);
+  }
+  const std::string_view day_file = day_file_;
   const exports::DayLinePlace place{run_year_, day_file, line.day, line.line};
-  exports::ExportRecord record = exports::pair_record(line.pair, place, max_skew_s_);
+  exports::ExportRecord record = exports::pair_record(line.pair, line.text, place, max_skew_s_);
   if (position_) {
     record.latitude = degrees(line.pair.primary_line, position_->latitude, exports::Axis::latitude);
     record.longitude = degrees(line.pair.primary_line, position_->longitude, exports::Axis::longitude);
@@ -133,6 +137,7 @@ void ExportFeed::day_line(const DayLineFacts& line) {
 }
 
 bool ExportFeed::finish(const RunEnd&) {
+  for (exports::ExportSink* sink : exports_) sink->records_end();
   bool whole = true;
   for (std::size_t k = 0; k < exports_.size(); ++k) {
     take(k, exports_[k]->finish());

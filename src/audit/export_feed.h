@@ -51,6 +51,8 @@ class ExportFeed final : public Sink {
   std::vector<exports::ExportSink*> exports_;
   std::vector<exports::ExportOutcome> failures_;
   int run_year_ = 0;  // of the settings run under way
+  std::string day_file_path_;  // of the day line before, as the audit names it
+  std::string day_file_;       // its name in the run directory
   bool begun_ = false;
 };
 

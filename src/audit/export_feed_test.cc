@@ -151,6 +151,10 @@ TEST(AuditExports, HoldExactlyTheDayLinesWithTheAuditsFlagsAndNothingAfterTheSto
   EXPECT_EQ(checked.status, 0) << checked.output;
   // 6 + 8 + 3 + 2 lines on day 100, 4 + 2 on day 101.
   EXPECT_NE(checked.output.find("checked 25 lines"), std::string::npos) << checked.output;
+  // pandas, where installed, reads the same records from the CSV.
+  if (run(std::string(kPython) + " -c 'import pandas'").status == 0) {
+    EXPECT_NE(checked.output.find(", pandas"), std::string::npos) << checked.output;
+  }
   // Every flag is there: the check would pass on a cruise without any.
   const std::string csv = dir.read("cruise.csv");
   for (const char* flag : {",misaligned,", ",value_from_earlier_record,", ",does_not_fit,"})
@@ -263,7 +267,8 @@ TEST(AuditExports, WithoutPositionATimeSeriesAndOtherNamesCarryNoStandardNames) 
   ASSERT_EQ(header.status, 0) << header.output;
   EXPECT_EQ(header.output.find("featureType"), std::string::npos) << header.output;
   EXPECT_EQ(header.output.find("standard_name = \"platform"), std::string::npos) << header.output;
-  EXPECT_NE(header.output.find("double roll(obs)"), std::string::npos) << header.output;
+  EXPECT_NE(header.output.find("int roll(obs)"), std::string::npos) << header.output;
+  EXPECT_NE(header.output.find("roll:scale_factor = 0.1 ;"), std::string::npos) << header.output;
   EXPECT_NE(header.output.find(":id = \"" + std::filesystem::path(dir.path()).filename().string() + "\""),
             std::string::npos)
       << header.output;

@@ -20,6 +20,7 @@
 
 #include "audit/audit.h"
 #include "audit/export_feed.h"
+#include "audit/exports/background_export.h"
 #include "audit/exports/csv_export.h"
 #include "audit/exports/netcdf_export.h"
 #include "audit/output/output_file.h"
@@ -199,12 +200,15 @@ int main(int argc, char** argv) {
   std::vector<std::unique_ptr<corvane::audit::exports::ExportSink>> writers;
   std::vector<corvane::audit::exports::ExportSink*> writer_list;
   for (Written& written : exports) {
+    std::unique_ptr<corvane::audit::exports::ExportSink> writer;
     if (written.option == std::string("--netcdf")) {
       // The library opens the file by name; it goes in place like the others.
-      writers.push_back(std::make_unique<corvane::audit::exports::NetcdfExport>(written.file->temporary_path()));
+      writer = std::make_unique<corvane::audit::exports::NetcdfExport>(written.file->temporary_path());
     } else {
-      writers.push_back(std::make_unique<corvane::audit::exports::CsvExport>(written.file->stream()));
+      writer = std::make_unique<corvane::audit::exports::CsvExport>(written.file->stream());
     }
+    // Each written on a thread of its own while the pass goes on.
+    writers.push_back(std::make_unique<corvane::audit::exports::BackgroundExport>(std::move(writer)));
     writer_list.push_back(writers.back().get());
   }
   // The page's map of the track: fed like the exports, never failing.

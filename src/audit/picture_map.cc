@@ -32,6 +32,32 @@ void append_number(std::string& out, double value) {
   out += text;
 }
 
+// Longitudes as the map places them: east of the 180° meridian as given
+// (-180 to 180), or, for a track across it, from 0 to 360, whichever spans less.
+struct Frame {
+  bool from_zero = false;
+  double place(double longitude) const { return from_zero && longitude < 0 ? longitude + 360 : longitude; }
+};
+
+Frame frame_of(const Track& track) {
+  double span[2] = {0, 0};
+  for (int k = 0; k < 2; ++k) {
+    const Frame frame{k == 1};
+    double west = 1e9, east = -1e9;
+    for (const auto* points : {&track.points(), &track.flagged()}) {
+      for (const TrackPoint& p : *points) {
+        west = std::min(west, frame.place(p.longitude));
+        east = std::max(east, frame.place(p.longitude));
+      }
+    }
+    span[k] = east - west;
+  }
+  return Frame{span[1] < span[0]};
+}
+
+// A longitude from -180 to 180, as the legend gives it.
+double as_given(double longitude) { return longitude >= 180 ? longitude - 360 : longitude; }
+
 }  // namespace
 
 void Track::add(const TrackPoint& point) {
@@ -50,14 +76,13 @@ void append_track_section(std::string& page, const Track& track) {
     page += "<p>No day line holds a position that can be read.</p></section>";
     return;
   }
-  double south = 90, north = -90, west = 180, east = -180;
-  for (const TrackPoint& p : track.points()) {
-    south = std::min(south, p.latitude), north = std::max(north, p.latitude);
-    west = std::min(west, p.longitude), east = std::max(east, p.longitude);
-  }
-  for (const TrackPoint& p : track.flagged()) {
-    south = std::min(south, p.latitude), north = std::max(north, p.latitude);
-    west = std::min(west, p.longitude), east = std::max(east, p.longitude);
+  const Frame frame = frame_of(track);
+  double south = 90, north = -90, west = 360, east = -180;
+  for (const auto* points : {&track.points(), &track.flagged()}) {
+    for (const TrackPoint& p : *points) {
+      south = std::min(south, p.latitude), north = std::max(north, p.latitude);
+      west = std::min(west, frame.place(p.longitude)), east = std::max(east, frame.place(p.longitude));
+    }
   }
   const double squeeze = std::max(0.01, std::cos((south + north) / 2 * M_PI / 180));
   const double span = std::max({(east - west) * squeeze, north - south, 1e-6});
@@ -70,11 +95,23 @@ void append_track_section(std::string& page, const Track& track) {
   append_number(page, width);
   page += "\" height=\"";
   append_number(page, height);
-  page += "\"><title>The ship's track; flagged day lines marked</title><polyline fill=\"none\" stroke=\"";
-  page += kTrackColour;
-  page += "\" stroke-width=\"1.5\" points=\"";
+  page += "\"><title>The ship's track; flagged day lines marked</title>";
+  // One line while the track runs on; a new one where it goes round the
+  // globe past the map's edge, which no line crosses.
+  const auto begin_line = [&] {
+    page += "<polyline fill=\"none\" stroke=\"";
+    page += kTrackColour;
+    page += "\" stroke-width=\"1.5\" points=\"";
+  };
+  begin_line();
+  const TrackPoint* before = nullptr;
   for (const TrackPoint& p : track.points()) {
-    append_number(page, x(p.longitude));
+    if (before != nullptr && std::fabs(frame.place(p.longitude) - frame.place(before->longitude)) > 180) {
+      page += "\"/>";
+      begin_line();
+    }
+    before = &p;
+    append_number(page, x(frame.place(p.longitude)));
     page += ',';
     append_number(page, y(p.latitude));
     page += ' ';
@@ -84,7 +121,7 @@ void append_track_section(std::string& page, const Track& track) {
     page += "<circle r=\"2.5\" fill=\"";
     page += kFlaggedColour;
     page += "\" cx=\"";
-    append_number(page, x(p.longitude));
+    append_number(page, x(frame.place(p.longitude)));
     page += "\" cy=\"";
     append_number(page, y(p.latitude));
     page += "\"/>";
@@ -93,7 +130,7 @@ void append_track_section(std::string& page, const Track& track) {
   std::snprintf(text, sizeof text,
                 "</svg><p>The track (blue): %lld positions, latitude %.4f to %.4f, longitude %.4f to %.4f. "
                 "Day lines with a quality flag (vermillion dots): %lld.</p></section>",
-                static_cast<long long>(track.seen()), south, north, west, east,
+                static_cast<long long>(track.seen()), south, north, as_given(west), as_given(east),
                 static_cast<long long>(track.seen_flagged()));
   page += text;
 }

@@ -54,7 +54,8 @@ class TrackMap final : public exports::ExportSink {
 
 // The page's section: the track as SVG (x east, y north, degrees of longitude
 // shortened by the cosine of the middle latitude), its legend, and a line
-// saying how many positions there were.
+// saying how many positions there were. A track across the 180° meridian is
+// drawn on across it (its westmost longitude then is east of its eastmost).
 void append_track_section(std::string& page, const Track& track);
 
 }  // namespace corvane::audit

@@ -1,78 +1,58 @@
 #include "audit/exports/csv_export.h"
 
-#include <array>
 #include <cerrno>
 #include <charconv>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <optional>
 
-#include "audit/exports/utc_time.h"
+#include "audit/exports/digits.h"
+#include "audit/exports/write_back.h"
 
 namespace corvane::audit::exports {
 
 namespace {
 
-constexpr std::size_t kWriteAt = 1 << 16;  // bytes gathered before a write
+constexpr std::size_t kBlock = 1 << 20;  // bytes gathered before a write
+constexpr std::size_t kWriteBackEvery = 8 << 20;  // bytes written between requests to write them back
+static_assert(kQualityBits.size() == 4, "a text for each of the 16 flags");
+// A row's room beside its day file field: two times, three values, the
+// flag's names, four whole numbers, two positions and the separators.
+constexpr std::size_t kRowRoom = 2 * kIsoTextRoom + 3 * 16 + 64 + 4 * 24 + 2 * 48 + 16;
 
-void append_time(std::string& row, int run_year, double stamp) {
-  const std::optional<int> year = year_from_two_digits(run_year);
-  if (!year) return;
-  const std::optional<UtcInstant> instant = instant_of_stamp(*year, stamp);
-  if (!instant) return;
-  char text[kIsoTextRoom];
-  row.append(text, static_cast<std::size_t>(put_iso_text(*instant, text)));
+char* put_integer(std::int64_t value, char* out) {
+  if (value < 0) return std::to_chars(out, out + 24, value).ptr;
+  return put_digits(static_cast<std::uint64_t>(value), out);
 }
 
-// A value as the day line prints it: one decimal. Printed values have at
-// most six characters, so their tenths are whole numbers well within range;
-// written as digits, which costs far less than to_chars with a precision.
-void append_tenths(std::string& row, const std::optional<double>& value) {
-  if (!value) return;
-  const double tenths = std::nearbyint(*value * 10.0);
-  if (!(std::fabs(tenths) < 1e15)) {
-    char text[64];
-    row.append(text, std::to_chars(text, text + sizeof text, *value, std::chars_format::fixed, 1).ptr);
-    return;
+// A value as the day line prints it: one decimal.
+char* put_tenths(const std::optional<Tenths>& value, char* out) {
+  if (!value) return out;
+  std::int64_t count = value->count;
+  if (count < 0) {
+    *out++ = '-';
+    count = -count;
   }
-  if (std::signbit(*value)) row += '-';
-  const auto magnitude = static_cast<std::uint64_t>(std::fabs(tenths));
-  char text[24];
-  char* const end = std::to_chars(text, text + sizeof text, magnitude / 10).ptr;
-  row.append(text, end);
-  row += '.';
-  row += static_cast<char>('0' + magnitude % 10);
+  out = put_integer(count / 10, out);
+  *out++ = '.';
+  *out++ = static_cast<char>('0' + count % 10);
+  return out;
 }
 
 // A value with `decimals` decimals.
-void append_value(std::string& row, const std::optional<double>& value, int decimals) {
-  if (!value) return;
-  char text[64];
-  const std::to_chars_result written =
-      std::to_chars(text, text + sizeof text, *value, std::chars_format::fixed, decimals);
-  row.append(text, written.ptr);
+char* put_value(const std::optional<double>& value, int decimals, char* out) {
+  if (!value) return out;
+  const std::to_chars_result written = std::to_chars(out, out + 40, *value, std::chars_format::fixed, decimals);
+  return written.ec == std::errc() ? written.ptr : out;  // no position is that long
 }
 
-// The flag as text; the texts of the four bits' sets made once.
-void append_flag(std::string& row, QualityFlags flags) {
-  static const std::array<std::string, 16> texts = [] {
-    std::array<std::string, 16> all;
-    for (unsigned bits = 0; bits < all.size(); ++bits) {
-      all[bits] = quality_flag_names(static_cast<QualityFlags>(bits), "|");
-    }
-    return all;
-  }();
-  if (flags < texts.size()) {
-    row += texts[flags];
-  } else {
-    row += quality_flag_names(flags, "|");
-  }
+char* put_time(IsoTextWriter& times, const std::optional<UtcInstant>& instant, char* out) {
+  return instant ? out + times.put(*instant, out) : out;
 }
 
-void append_integer(std::string& row, std::int64_t value) {
-  char text[24];
-  row.append(text, std::to_chars(text, text + sizeof text, value).ptr);
+char* put_text(std::string_view text, char* out) {
+  std::memcpy(out, text.data(), text.size());
+  return out + text.size();
 }
 
 }  // namespace
@@ -90,10 +70,26 @@ void append_csv_field(std::string& row, std::string_view field) {
   row += '"';
 }
 
+CsvExport::CsvExport(std::FILE* out) : out_(out), block_(new char[kBlock]), block_size_(kBlock) {
+  for (unsigned bits = 0; bits < flag_texts_.size(); ++bits) {
+    flag_texts_[bits] = quality_flag_names(static_cast<QualityFlags>(bits), "|");
+  }
+}
+
+char* CsvExport::room_for(std::size_t bytes) {
+  if (block_size_ - used_ < bytes) {
+    write_out();
+    if (block_size_ < bytes) {
+      block_.reset(new char[bytes]);
+      block_size_ = bytes;
+    }
+  }
+  return block_.get() + used_;
+}
+
 ExportOutcome CsvExport::begin(const ExportMetadata& metadata) {
   with_position_ = metadata.with_position;
-  std::string& row = pending_;
-  row += "time,secondary_time,";
+  std::string row = "time,secondary_time,";
   append_csv_field(row, metadata.names.heading);
   row += ',';
   append_csv_field(row, metadata.names.course);
@@ -102,50 +98,63 @@ ExportOutcome CsvExport::begin(const ExportMetadata& metadata) {
   row += ",quality_flag,day_file,day,day_file_line,primary_line,secondary_line";
   if (with_position_) row += ",lat,lon";
   row += "\r\n";
+  char* const p = room_for(row.size());
+  used_ += static_cast<std::size_t>(put_text(row, p) - p);
   return failure_;
 }
 
 ExportOutcome CsvExport::record(const ExportRecord& record) {
   if (failure_) return failure_;
-  std::string& row = pending_;
-  append_time(row, record.run_year, record.primary_stamp);
-  row += ',';
-  append_time(row, record.run_year, record.secondary_stamp);
-  row += ',';
-  append_tenths(row, record.heading);
-  row += ',';
-  append_tenths(row, record.course);
-  row += ',';
-  append_tenths(row, record.speed);
-  row += ',';
-  append_flag(row, record.flags);
-  row += ',';
-  append_csv_field(row, record.day_file);
-  row += ',';
-  append_integer(row, record.day);
-  row += ',';
-  append_integer(row, record.day_file_line);
-  row += ',';
-  append_integer(row, record.primary_line);
-  row += ',';
-  append_integer(row, record.secondary_line);
-  if (with_position_) {
-    row += ',';
-    append_value(row, record.latitude, 7);
-    row += ',';
-    append_value(row, record.longitude, 7);
+  if (record.day_file != day_file_) {
+    day_file_ = record.day_file;
+    day_file_field_.clear();
+    append_csv_field(day_file_field_, day_file_);
   }
-  row += "\r\n";
-  if (pending_.size() >= kWriteAt) return write_out();
+  char* const row = room_for(kRowRoom + day_file_field_.size());
+  char* p = row;
+  p = put_time(times_, record.time, p);
+  *p++ = ',';
+  p = put_time(times_, record.secondary_time, p);
+  *p++ = ',';
+  p = put_tenths(record.heading, p);
+  *p++ = ',';
+  p = put_tenths(record.course, p);
+  *p++ = ',';
+  p = put_tenths(record.speed, p);
+  *p++ = ',';
+  p = put_text(flag_texts_[record.flags & (flag_texts_.size() - 1)], p);
+  *p++ = ',';
+  p = put_text(day_file_field_, p);
+  *p++ = ',';
+  p = put_integer(record.day, p);
+  *p++ = ',';
+  p = put_integer(record.day_file_line, p);
+  *p++ = ',';
+  p = put_integer(record.primary_line, p);
+  *p++ = ',';
+  p = put_integer(record.secondary_line, p);
+  if (with_position_) {
+    *p++ = ',';
+    p = put_value(record.latitude, 7, p);
+    *p++ = ',';
+    p = put_value(record.longitude, 7, p);
+  }
+  *p++ = '\r';
+  *p++ = '\n';
+  used_ += static_cast<std::size_t>(p - row);
   return failure_;
 }
 
 ExportOutcome CsvExport::write_out() {
-  if (failure_) return failure_;
-  if (!pending_.empty() && std::fwrite(pending_.data(), 1, pending_.size(), out_) != pending_.size()) {
+  if (!failure_ && used_ != 0 && std::fwrite(block_.get(), 1, used_, out_) != used_) {
     failure_ = ExportError{std::string("cannot write the CSV file: ") + std::strerror(errno)};
   }
-  pending_.clear();
+  not_written_back_ += used_;
+  if (!failure_ && not_written_back_ >= kWriteBackEvery) {
+    start_write_back(out_);
+    not_written_back_ = 0;
+  }
+  used_ = 0;
   return failure_;
 }
 
@@ -153,6 +162,8 @@ ExportOutcome CsvExport::finish() {
   if (write_out()) return failure_;
   if (std::fflush(out_) != 0 || std::ferror(out_)) {
     failure_ = ExportError{std::string("cannot write the CSV file: ") + std::strerror(errno)};
+  } else {
+    start_write_back(out_);
   }
   return failure_;
 }

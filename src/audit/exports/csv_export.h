@@ -2,11 +2,14 @@
 #ifndef CORVANE_AUDIT_EXPORTS_CSV_EXPORT_H_
 #define CORVANE_AUDIT_EXPORTS_CSV_EXPORT_H_
 
+#include <array>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "audit/exports/export_record.h"
+#include "audit/exports/utc_time.h"
 
 namespace corvane::audit::exports {
 
@@ -16,21 +19,30 @@ void append_csv_field(std::string& row, std::string_view field);
 
 // Writes to an open destination that the caller owns and closes. Times are
 // ISO 8601 UTC with milliseconds, missing values empty, the flag the names of
-// its bits joined by '|'. Rows end in CR LF.
+// its bits joined by '|'. Rows end in CR LF and go out in blocks.
 class CsvExport final : public ExportSink {
  public:
-  explicit CsvExport(std::FILE* out) : out_(out) {}
+  explicit CsvExport(std::FILE* out);
   ExportOutcome begin(const ExportMetadata& metadata) override;
   ExportOutcome record(const ExportRecord& record) override;
   // Hands every row to the destination and flushes it.
   ExportOutcome finish() override;
 
  private:
+  // Room for `bytes` more, writing out what is gathered when needed.
+  char* room_for(std::size_t bytes);
   ExportOutcome write_out();
 
   std::FILE* out_;
   bool with_position_ = false;
-  std::string pending_;  // rows not yet handed to `out_`
+  std::unique_ptr<char[]> block_;  // rows not yet handed to `out_`
+  std::size_t block_size_;
+  std::size_t used_ = 0;
+  std::size_t not_written_back_ = 0;  // bytes written since the last request to write them back
+  IsoTextWriter times_;
+  std::string day_file_;        // of the row before
+  std::string day_file_field_;  // as a CSV field
+  std::array<std::string, 16> flag_texts_;
   ExportOutcome failure_;
 };
 

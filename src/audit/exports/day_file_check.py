@@ -4,7 +4,8 @@ Usage: day_file_check.py REPORT.json FILE.csv FILE.nc|- DAY_FILE...
 The day files in the run's order. Checks that the CSV (and the NetCDF file,
 unless -) hold exactly the day files' lines in order, with times and values
 equal to their columns as printed, times that run on, and a flag on exactly
-the lines the audit counts hour by hour. Exits 1 at the first difference.
+the lines the audit counts hour by hour; pandas, where installed, reads the
+same records from the CSV as the csv module. Exits 1 at the first difference.
 """
 import csv
 import datetime
@@ -111,7 +112,11 @@ def check_records(records, lines, report):
     check(at == len(records), f"the audit's hours hold {at} pairs, the export {len(records)}")
 
 
-def csv_records(path):
+VALUES = ("heading", "course", "speed")
+
+
+def csv_records(path, names=VALUES):
+    """The CSV's records; `names` are the CSV's columns for heading, course and speed."""
     with open(path, newline="", encoding="ascii") as f:
         rows = list(csv.DictReader(f))
     records = []
@@ -123,13 +128,54 @@ def csv_records(path):
         record = {"time": parse_time(row["time"]), "secondary_time": parse_time(row["secondary_time"]),
                   "flags": flags, "day_file": row["day_file"], "day_file_line": int(row["day_file_line"]),
                   "primary_line": int(row["primary_line"]), "secondary_line": int(row["secondary_line"])}
-        for name in ("heading", "course", "speed"):
-            record[name] = float(row[name]) if row[name] else None
+        for key, name in zip(VALUES, names):
+            record[key] = float(row[name]) if row[name] else None
         for name in ("lat", "lon"):
             if name in row:
                 record[name] = float(row[name]) if row[name] else None
         records.append(record)
     return records
+
+
+def pandas_records(path, names=VALUES):
+    """The CSV's records as pandas reads them, in the form csv_records gives; None without pandas."""
+    try:
+        import pandas
+    except ImportError:
+        return None
+    frame = pandas.read_csv(path, dtype={"day_file": str, "quality_flag": str}, keep_default_na=False,
+                            na_values={name: [""] for name in (*names, "lat", "lon")},
+                            float_precision="round_trip")
+    records = []
+    times = {}
+    for name in ("time", "secondary_time"):
+        parsed = pandas.to_datetime(frame[name], format="%Y-%m-%dT%H:%M:%S.%fZ").dt.tz_localize("UTC")
+        times[name] = [moment.to_pydatetime() for moment in parsed]
+    for k, row in enumerate(frame.itertuples(index=False)):
+        row = row._asdict()
+        flags = 0
+        for name in filter(None, row["quality_flag"].split("|")):
+            check(name in BITS, f"pandas: unknown flag {name}")
+            flags |= BITS[name]
+        record = {"time": times["time"][k], "secondary_time": times["secondary_time"][k], "flags": flags,
+                  "day_file": row["day_file"], "day_file_line": int(row["day_file_line"]),
+                  "primary_line": int(row["primary_line"]), "secondary_line": int(row["secondary_line"])}
+        for key, name in (*zip(VALUES, names), ("lat", "lat"), ("lon", "lon")):
+            if name in row:
+                record[key] = None if math.isnan(row[name]) else float(row[name])
+        records.append(record)
+    return records
+
+
+def check_pandas(path, from_csv, names=VALUES):
+    """pandas gives the same records as the csv module."""
+    from_pandas = pandas_records(path, names)
+    if from_pandas is None:
+        return False
+    check(len(from_pandas) == len(from_csv), f"pandas reads {len(from_pandas)} records, csv {len(from_csv)}")
+    for k, (a, b) in enumerate(zip(from_csv, from_pandas)):
+        check(a == b, f"record {k + 1}: csv {a}, pandas {b}")
+    return True
 
 
 def netcdf_records(path):
@@ -174,6 +220,8 @@ def main():
     from_csv = csv_records(csv_path)
     check_records(from_csv, lines, report)
     checked = "csv"
+    if check_pandas(csv_path, from_csv):
+        checked += ", pandas"
     if nc_path != "-":
         from_nc, _ = netcdf_records(nc_path)
         for line, record in zip(lines, from_nc):
@@ -181,7 +229,13 @@ def main():
             check(line["file"].endswith(f"{record['day']:03d}.dat"), f"{line['file']}: day {record['day']}")
         check_records(from_nc, lines, report)
         for a, b in zip(from_csv, from_nc):
-            same = all(a[name] == b[name] for name in a if name not in ("day_file", "lat", "lon"))
+            same = all(a[name] == b[name] for name in a
+                       if name not in ("day_file", "lat", "lon", "heading", "course", "speed"))
+            # The NetCDF file holds whole tenths, unpacked as tenths times 0.1.
+            for name in ("heading", "course", "speed"):
+                same = same and ((a[name] is None and b[name] is None) or
+                                 (a[name] is not None and b[name] is not None and
+                                  round(a[name] * 10) == round(b[name] * 10)))
             # The CSV gives positions to 1e-7 degrees.
             for name in ("lat", "lon"):
                 if name in a:

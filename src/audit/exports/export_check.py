@@ -2,20 +2,25 @@
 
 Usage: export_check.py FILE.nc FILE.csv EXPECTED.json
 EXPECTED.json holds with_position, names, usual_names and records (year,
-primary_stamp, secondary_stamp, heading, course, speed, flags, day_file, day,
-day_file_line, primary_line, secondary_line, lat, lon). Exits 1 at the first
-difference.
+primary_stamp, secondary_stamp, heading, course, speed (in tenths), flags,
+day_file, day, day_file_line, primary_line, secondary_line, lat, lon). Exits 1
+at the first difference.
 """
 import csv
 import json
 import math
+import os
 import sys
+
+sys.dont_write_bytecode = True  # nothing written into the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import numpy as np
 import xarray as xr
 
 MEANINGS = ["misaligned", "value_from_earlier_record", "does_not_fit", "not_a_number"]
 FILL = 9.969209968386869e36
+INT_FILL = -2147483647
 
 
 def fail(message):
@@ -46,6 +51,11 @@ def same_values(found, expected, name):
             check(f == e, f"{name}[{k}] = {f!r}, expected {e!r}")
 
 
+def same_tenths(found, tenths, name):
+    """Values unpacked from whole tenths: the tenths times the scale factor, as CF unpacks them."""
+    same_values(found, [None if t is None else t * 0.1 for t in tenths], name)
+
+
 def check_netcdf(path, wanted):
     records = wanted["records"]
     names = wanted["names"]
@@ -74,8 +84,11 @@ def check_netcdf(path, wanted):
     for name, key, units, standard in zip(names, ["heading", "course", "speed"], ["degree", "degree", "knot"],
                                           ["platform_orientation", "platform_course", "platform_speed_wrt_ground"]):
         variable = ds[name]
-        same_values(variable.values, [r[key] for r in records], name)
-        check(variable.encoding["_FillValue"] == FILL, f"{name} _FillValue")
+        check(variable.dtype == np.float64, f"{name} unpacks to {variable.dtype}")
+        same_tenths(variable.values, [r[key] for r in records], name)
+        check(variable.encoding["_FillValue"] == INT_FILL, f"{name} _FillValue")
+        check(variable.encoding["scale_factor"] == 0.1 and variable.encoding["dtype"] == np.int32,
+              f"{name} is not packed in whole tenths")
         if wanted["usual_names"]:
             check(variable.attrs.get("units") == units, f"{name} units")
             check(variable.attrs.get("standard_name") == standard, f"{name} standard_name")
@@ -93,8 +106,10 @@ def check_netcdf(path, wanted):
 
     # The missing values are the fill value in the file itself.
     raw = xr.open_dataset(path, mask_and_scale=False, decode_times=False)
-    missing = [k for k, r in enumerate(records) if r["heading"] is None]
-    check(missing and all(raw[names[0]].values[k] == FILL for k in missing), "heading fill values")
+    for name, key in zip(names, ["heading", "course", "speed"]):
+        stored = [INT_FILL if r[key] is None else r[key] for r in records]
+        check(list(raw[name].values) == stored, f"{name}: the stored tenths or fill values differ")
+    check(any(r["heading"] is None for r in records), "no missing heading to check")
 
     if wanted["with_position"]:
         check(ds.attrs.get("featureType") == "trajectory", "featureType")
@@ -116,6 +131,12 @@ def value_text(value, decimals):
     return "" if value is None else f"{value:.{decimals}f}"
 
 
+def tenths_text(tenths):
+    if tenths is None:
+        return ""
+    return ("-" if tenths < 0 else "") + f"{abs(tenths) // 10}.{abs(tenths) % 10}"
+
+
 def check_csv(path, wanted):
     records = wanted["records"]
     with open(path, newline="") as file:
@@ -128,20 +149,17 @@ def check_csv(path, wanted):
     check(len(rows) == len(records) + 1, f"{len(rows) - 1} CSV rows, expected {len(records)}")
     for k, (row, r) in enumerate(zip(rows[1:], records)):
         expected = [iso(instant(r["year"], r["primary_stamp"])), iso(instant(r["year"], r["secondary_stamp"])),
-                    value_text(r["heading"], 1), value_text(r["course"], 1), value_text(r["speed"], 1),
+                    tenths_text(r["heading"]), tenths_text(r["course"]), tenths_text(r["speed"]),
                     "|".join(m for bit, m in enumerate(MEANINGS) if r["flags"] & (1 << bit)),
                     r["day_file"], str(r["day"]), str(r["day_file_line"]), str(r["primary_line"]),
                     str(r["secondary_line"])]
         if wanted["with_position"]:
             expected += [value_text(r["lat"], 7), value_text(r["lon"], 7)]
         check(row == expected, f"CSV row {k + 1}: {row}, expected {expected}")
-    try:
-        import pandas
-    except ImportError:
-        return
-    frame = pandas.read_csv(path, parse_dates=["time"])
-    check(len(frame) == len(records), "pandas row count")
-    check(frame["time"].is_monotonic_increasing, "pandas times out of order")
+    import day_file_check
+    from_csv = day_file_check.csv_records(path, wanted["names"])
+    if day_file_check.check_pandas(path, from_csv, wanted["names"]):
+        print("pandas reads the same records")
 
 
 def main():

@@ -8,19 +8,23 @@
 #include <string_view>
 #include <vector>
 
+#include "audit/exports/printed_value.h"
 #include "audit/exports/quality_flag.h"
+#include "audit/exports/utc_time.h"
 
 namespace corvane::audit::exports {
 
 // One day line, named by meaning. The values are as the day line prints them
 // (see printed_values); empty where the line has asterisks or NaN.
 struct ExportRecord {
-  int run_year = 0;              // the run's two-digit year, as the settings give it
-  double primary_stamp = 0.0;    // fractional day of the year, before rounding
-  double secondary_stamp = 0.0;
-  std::optional<double> heading;  // secondary field 2
-  std::optional<double> course;   // primary field 9
-  std::optional<double> speed;    // primary field 8
+  int run_year = 0;  // the run's two-digit year, as the settings give it
+  // The records' stamps (before rounding) as instants; empty when the run's
+  // year is not two digits.
+  std::optional<UtcInstant> time;
+  std::optional<UtcInstant> secondary_time;
+  std::optional<Tenths> heading;  // secondary field 2
+  std::optional<Tenths> course;   // primary field 9
+  std::optional<Tenths> speed;    // primary field 8
   QualityFlags flags = 0;
   std::string_view day_file;      // e.g. "ship24361.dat"; read during record() only
   std::int32_t day = 0;           // the day of the year the day file is named for
@@ -79,6 +83,9 @@ class ExportSink {
   virtual ExportOutcome record(const ExportRecord& record) = 0;
   // A further settings run of the cruise, begun after begin(); listed with the others.
   virtual void add_run(const SettingsRun&) {}
+  // No record comes after this: an export that writes in the background may
+  // finish meanwhile, while the others are told the same.
+  virtual void records_end() {}
   virtual ExportOutcome finish() = 0;
 };
 

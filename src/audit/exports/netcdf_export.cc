@@ -10,15 +10,19 @@
 
 #include "audit/exports/netcdf_file.h"
 #include "audit/exports/utc_time.h"
+#include "audit/exports/write_back.h"
 
 namespace corvane::audit::exports {
 
 namespace {
 
-// Level 1 writes about as fast as no compression here, 4 saves 6% more.
+// Level 1 with the bytes shuffled (each byte of the values together) costs
+// least for its size here.
 constexpr int kDeflateLevel = 1;
 constexpr std::size_t kCacheChunks = 2;  // chunks held in the library's cache, a variable
 constexpr double kFill = NC_FILL_DOUBLE;
+constexpr int kIntFill = NC_FILL_INT;
+constexpr double kTenth = 0.1;  // the values' scale_factor: they are whole tenths
 constexpr const char* kTimeUnits = "milliseconds since 1970-01-01 00:00:00";
 
 // The first failure of a sequence of library calls; later calls are skipped
@@ -51,7 +55,8 @@ struct Variables {
 // The records gathered since the last write, a vector per variable.
 struct Columns {
   std::vector<long long> time, secondary_time;
-  std::vector<double> heading, course, speed, lat, lon;
+  std::vector<int> heading, course, speed;  // tenths
+  std::vector<double> lat, lon;
   std::vector<unsigned char> quality_flag;
   std::vector<short> year;
   std::vector<int> day, day_file_line, primary_line, secondary_line;
@@ -59,10 +64,12 @@ struct Columns {
   void clear() {
     time.clear();
     secondary_time.clear();
-    for (auto* column : {&heading, &course, &speed, &lat, &lon}) column->clear();
+    for (auto* column : {&lat, &lon}) column->clear();
     quality_flag.clear();
     year.clear();
-    for (auto* column : {&day, &day_file_line, &primary_line, &secondary_line}) column->clear();
+    for (auto* column : {&heading, &course, &speed, &day, &day_file_line, &primary_line, &secondary_line}) {
+      column->clear();
+    }
   }
 };
 
@@ -86,7 +93,7 @@ int define(Calls& calls, const Layout& layout, const char* name, nc_type type, c
     return id;
   }
   calls(nc_def_var_chunking(file, id, NC_CHUNKED, &layout.chunk), name);
-  calls(nc_def_var_deflate(file, id, 1, 1, kDeflateLevel), name);
+  calls(nc_def_var_deflate(file, id, 1, 1, kDeflateLevel), name);  // shuffled, compressed
   // Every record is written: chunks need no filling first.
   calls(nc_def_var_fill(file, id, NC_NOFILL, nullptr), name);
   // Room for one chunk being filled: a full chunk goes out compressed, so
@@ -114,22 +121,24 @@ int define_time(Calls& calls, const Layout& layout, const char* name, const char
   return id;
 }
 
+int define_int(Calls& calls, const Layout& layout, const char* name, const char* long_name) {
+  const int id = define(calls, layout, name, NC_INT, long_name);
+  calls(nc_put_att_int(layout.file, id, "_FillValue", NC_INT, 1, &kIntFill), name);
+  return id;
+}
+
+// Whole tenths packed as CF does (value = stored * scale_factor): readers
+// such as xarray unpack them to doubles, and the missing ones to NaN.
 int define_value(Calls& calls, const Layout& layout, const std::string& name, const ValueNames& names,
                  const char* field, const char* units, const char* standard_name, const char* coordinates) {
   const int file = layout.file;
-  const int id = define_double(calls, layout, name.c_str(), field);
+  const int id = define_int(calls, layout, name.c_str(), field);
+  calls(nc_put_att_double(file, id, "scale_factor", NC_DOUBLE, 1, &kTenth), "scale_factor");
   if (names.usual()) {
     put_text(calls, file, id, "units", units);
     put_text(calls, file, id, "standard_name", standard_name);
   }
   put_text(calls, file, id, "coordinates", coordinates);
-  return id;
-}
-
-int define_int(Calls& calls, const Layout& layout, const char* name, const char* long_name) {
-  const int id = define(calls, layout, name, NC_INT, long_name);
-  constexpr int kIntFill = NC_FILL_INT;
-  calls(nc_put_att_int(layout.file, id, "_FillValue", NC_INT, 1, &kIntFill), name);
   return id;
 }
 
@@ -156,11 +165,6 @@ void put_runs(Calls& calls, int file, const std::vector<SettingsRun>& runs) {
 std::string now_text() {
   const auto now = std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());
   return iso_text(UtcInstant{now.time_since_epoch().count()});
-}
-
-std::optional<UtcInstant> instant_of(int run_year, double stamp) {
-  const std::optional<int> year = year_from_two_digits(run_year);
-  return year ? instant_of_stamp(*year, stamp) : std::nullopt;
 }
 
 int clamped_int(std::int64_t value) {
@@ -278,21 +282,28 @@ ExportOutcome NetcdfExport::record(const ExportRecord& record) {
   State& s = *state_;
   if (s.failure) return s.failure;
   if (!s.begun) return s.failure = ExportError{"a NetCDF record before the export began"};
-  const std::optional<UtcInstant> primary = instant_of(record.run_year, record.primary_stamp);
-  const std::optional<UtcInstant> secondary = instant_of(record.run_year, record.secondary_stamp);
+  const std::optional<UtcInstant>& primary = record.time;
+  const std::optional<UtcInstant>& secondary = record.secondary_time;
   if (!primary || !secondary) {
-    return s.failure = ExportError{"no UTC time for line " + std::to_string(record.day_file_line) + " of " +
-                                   std::string(record.day_file) + " (the run's year " +
-                                   std::to_string(record.run_year) + " is not two digits)"};
+    std::string message = "no UTC time for line ";
+    message += std::to_string(record.day_file_line);
+    message += " of ";
+    message += record.day_file;
+    if (!year_from_two_digits(record.run_year)) {
+      message += " (the run's year ";
+      message += std::to_string(record.run_year);
+      message += " is not two digits)";
+    }
+    return s.failure = ExportError{std::move(message)};
   }
   if (!s.first || *primary < *s.first) s.first = primary;
   if (!s.last || *s.last < *primary) s.last = primary;
   Columns& c = s.columns;
   c.time.push_back(primary->milliseconds);
   c.secondary_time.push_back(secondary->milliseconds);
-  c.heading.push_back(record.heading.value_or(kFill));
-  c.course.push_back(record.course.value_or(kFill));
-  c.speed.push_back(record.speed.value_or(kFill));
+  c.heading.push_back(record.heading ? record.heading->count : kIntFill);
+  c.course.push_back(record.course ? record.course->count : kIntFill);
+  c.speed.push_back(record.speed ? record.speed->count : kIntFill);
   c.quality_flag.push_back(record.flags);
   const std::optional<int> year = year_from_two_digits(record.run_year);
   c.year.push_back(static_cast<short>(year ? *year : NC_FILL_SHORT));
@@ -321,13 +332,10 @@ ExportOutcome NetcdfExport::State::write_columns() {
   for (const auto& [variable, values] : {std::pair{v.time, &c.time}, {v.secondary_time, &c.secondary_time}}) {
     if (calls.ok()) calls(nc_put_vara_longlong(id, variable, start, counts, values->data()), what);
   }
-  for (const auto& [variable, values] :
-       {std::pair{v.heading, &c.heading}, {v.course, &c.course}, {v.speed, &c.speed}}) {
-    if (calls.ok()) calls(nc_put_vara_double(id, variable, start, counts, values->data()), what);
-  }
   if (calls.ok()) calls(nc_put_vara_uchar(id, v.quality_flag, start, counts, c.quality_flag.data()), what);
   if (calls.ok()) calls(nc_put_vara_short(id, v.year, start, counts, c.year.data()), what);
-  for (const auto& [variable, values] : {std::pair{v.day, &c.day}, {v.day_file_line, &c.day_file_line},
+  for (const auto& [variable, values] : {std::pair{v.heading, &c.heading}, {v.course, &c.course}, {v.speed, &c.speed},
+                                         {v.day, &c.day}, {v.day_file_line, &c.day_file_line},
                                          {v.primary_line, &c.primary_line}, {v.secondary_line, &c.secondary_line}}) {
     if (calls.ok()) calls(nc_put_vara_int(id, variable, start, counts, values->data()), what);
   }
@@ -353,6 +361,7 @@ ExportOutcome NetcdfExport::State::close_with_coverage() {
     if (calls.ok()) calls(nc_enddef(id), "cannot complete the NetCDF file's definitions");
   }
   if (calls.ok()) calls.failure = file.close();
+  if (calls.ok()) start_write_back(path);
   return calls.failure;
 }
 

@@ -9,6 +9,7 @@
 
 #include "audit/exports/csv_export.h"
 #include "audit/exports/printed_value.h"
+#include "combine/day_line.h"
 #include "combine/time_stamp.h"
 #include "temp_dir.h"
 
@@ -39,6 +40,16 @@ Ran run(const std::string& command) {
 }
 
 nlohmann::json or_null(const std::optional<double>& value) { return value ? nlohmann::json(*value) : nlohmann::json(); }
+nlohmann::json or_null(const std::optional<Tenths>& value) {
+  return value ? nlohmann::json(value->count) : nlohmann::json();
+}
+
+// The day line corvane composes from the five numbers.
+std::string day_line(const DayValues& values) {
+  OutputLine line(3);
+  compose_day_line(line, values);
+  return std::string(line.text());
+}
 
 // A cruise across the year end: the last 10,000 pairs of 2024 (a leap year)
 // and the first 10,000 of 2025, four a second, with faults placed.
@@ -66,11 +77,12 @@ struct YearEndCruise {
       double speed = 10.0 + std::sin(k * 0.01);
       if (k % 5000 == 3) heading = 12345.6;
       if (k % 5000 == 4) course = std::nan("");
-      const PrintedValues printed = printed_values({primary, secondary, heading, course, speed});
+      const DayValues values{primary, secondary, heading, course, speed};
+      const PrintedValues printed = printed_values(values, day_line(values));
       ExportRecord r;
       r.run_year = run_year;
-      r.primary_stamp = primary;
-      r.secondary_stamp = secondary;
+      r.time = instant_of_stamp(old_year ? 2024 : 2025, primary);
+      r.secondary_time = instant_of_stamp(old_year ? 2024 : 2025, secondary);
       r.heading = printed.heading;
       r.course = printed.course;
       r.speed = printed.speed;
@@ -153,6 +165,9 @@ void check_round_trip(bool with_position, ValueNames names = {}) {
                           dir.file("cruise.nc") + " " + dir.file("cruise.csv") + " " + dir.file("expected.json"));
   EXPECT_EQ(checked.status, 0) << checked.output;
   EXPECT_NE(checked.output.find("checked 20000 records"), std::string::npos) << checked.output;
+  if (run(std::string(kPython) + " -c 'import pandas'").status == 0) {
+    EXPECT_NE(checked.output.find("pandas reads the same records"), std::string::npos) << checked.output;
+  }
 }
 
 TEST(NetcdfExport, TimeSeriesReadBackWithXarrayAndCsv) { check_round_trip(false); }
@@ -201,6 +216,7 @@ TEST(NetcdfExport, FailuresComeBackAsValues) {
   ASSERT_EQ(no_year.begin(metadata_for(false)), std::nullopt);
   ExportRecord record = first;
   record.run_year = 2024;
+  record.time.reset();
   const ExportOutcome refused = no_year.record(record);
   ASSERT_TRUE(refused);
   EXPECT_NE(refused->message.find("the run's year 2024 is not two digits"), std::string::npos) << refused->message;

@@ -1,23 +1,28 @@
 #include "audit/exports/pair_record.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "audit/exports/printed_value.h"
+#include "audit/exports/utc_time.h"
 
 namespace corvane::audit::exports {
 
-ExportRecord pair_record(const PairObservation& pair, const DayLinePlace& place, double max_skew_s) {
-  const PrintedValues printed = printed_values(pair.values);
+ExportRecord pair_record(const PairObservation& pair, std::string_view day_line, const DayLinePlace& place,
+                         double max_skew_s) {
+  const PrintedValues printed = printed_values(pair.values, day_line);
   ExportRecord record;
   record.run_year = place.run_year;
-  record.primary_stamp = pair.values.primary_stamp;
-  record.secondary_stamp = pair.values.secondary_stamp;
+  if (const std::optional<int> year = year_from_two_digits(place.run_year)) {
+    const std::int64_t new_year = days_to_new_year(*year);
+    record.time = instant_after_new_year(new_year, pair.values.primary_stamp);
+    record.secondary_time = instant_after_new_year(new_year, pair.values.secondary_stamp);
+  }
   record.heading = printed.heading;
   record.course = printed.course;
   record.speed = printed.speed;
   record.flags = printed.flags;
-  if (std::fabs(pair.values.primary_stamp - pair.values.secondary_stamp) * 86400.0 > max_skew_s)
-    record.flags |= misaligned;
+  if (std::fabs(pair.values.primary_stamp - pair.values.secondary_stamp) * 86400.0 > max_skew_s) record.flags |= misaligned;
   if (pair.stale_secondary_field2 || pair.stale_primary_field9 || pair.stale_primary_field8) {
     record.flags |= value_from_earlier_record;
   }

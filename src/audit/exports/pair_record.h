@@ -18,12 +18,14 @@ struct DayLinePlace {
   std::int64_t day_file_line = 0;  // from 1
 };
 
-// The pair's day line as an export record: the values as printed, both
-// records' lines, and the flags: misaligned when the stamps differ by more
-// than `max_skew_s` seconds (as the audit counts it), value_from_earlier_record
+// The pair's day line as an export record: the times of its stamps, the
+// values as `day_line` (the line as composed) prints them, both records'
+// lines, and the flags: misaligned when the stamps differ by more than
+// `max_skew_s` seconds (as the audit counts it), value_from_earlier_record
 // for a field read between an earlier record's commas, does_not_fit and
 // not_a_number from the printed fields. No position.
-ExportRecord pair_record(const PairObservation& pair, const DayLinePlace& place, double max_skew_s);
+ExportRecord pair_record(const PairObservation& pair, std::string_view day_line, const DayLinePlace& place,
+                         double max_skew_s);
 
 }  // namespace corvane::audit::exports
 

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
+
+#include "combine/day_line.h"
 
 namespace corvane::audit::exports {
 namespace {
@@ -10,23 +13,31 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
-// The value a day line's field shows, read back; empty for asterisks and NaN.
+// The day line corvane composes from the five numbers.
+std::string day_line(const DayValues& values) {
+  OutputLine line(3);
+  compose_day_line(line, values);
+  return std::string(line.text());
+}
+
+// The value a day line's field shows, read back in tenths; empty for asterisks and NaN.
 TEST(PrintedValue, WhatTheDayLineShows) {
   struct Case {
     double value;
-    std::optional<double> printed;
+    std::optional<std::int32_t> tenths;
     QualityFlags flags;
   };
   const Case cases[] = {
-      {12.3, 12.3, 0},
-      {12.75, 12.8, 0},    // half to even of the exact double
-      {0.25, 0.2, 0},
-      {0.05, 0.1, 0},      // the double lies above the half
-      {-0.04, 0.0, 0},     // no sign on a zero
-      {-999.94, -999.9, 0},
-      {99.95, 100.0, 0},
-      {9999.94, 9999.9, 0},
-      {4.9e-324, 0.0, 0},  // a subnormal value shows as a zero
+      {12.3, 123, 0},
+      {12.75, 128, 0},     // half to even of the exact double
+      {0.25, 2, 0},
+      {0.05, 1, 0},        // the double lies above the half
+      {-0.04, 0, 0},       // no sign on a zero
+      {-12.34, -123, 0},
+      {-999.94, -9999, 0},
+      {99.95, 1000, 0},
+      {9999.94, 99999, 0},
+      {4.9e-324, 0, 0},    // a subnormal value shows as a zero
       {9999.95, std::nullopt, does_not_fit},
       {-999.95, std::nullopt, does_not_fit},
       {12345.6, std::nullopt, does_not_fit},
@@ -35,26 +46,61 @@ TEST(PrintedValue, WhatTheDayLineShows) {
       {kNaN, std::nullopt, not_a_number},
   };
   for (const Case& c : cases) {
-    QualityFlags flags = 0;
-    EXPECT_EQ(printed_value(c.value, flags), c.printed) << c.value;
-    EXPECT_EQ(flags, c.flags) << c.value;
+    // In each of the three value columns.
+    for (int column = 0; column < 3; ++column) {
+      DayValues values{100.5, 100.5, 1.0, 2.0, 3.0};
+      double* const field[] = {&values.secondary_field2, &values.primary_field9, &values.primary_field8};
+      *field[column] = c.value;
+      const std::string line = day_line(values);
+      const PrintedValues printed = printed_values(values, line);
+      const std::optional<Tenths> found[] = {printed.heading, printed.course, printed.speed};
+      const std::optional<Tenths> wanted = c.tenths ? std::optional<Tenths>(Tenths{*c.tenths}) : std::nullopt;
+      EXPECT_EQ(found[column], wanted) << c.value << " in '" << line << "'";
+      EXPECT_EQ(printed.flags, c.flags) << c.value << " in '" << line << "'";
+      // The field's text alone says the same.
+      QualityFlags flags = 0;
+      const DayColumn& shown = kDayColumns[2 + column];
+      EXPECT_EQ(printed_tenths(std::string_view(line).substr(static_cast<std::size_t>(shown.offset), static_cast<std::size_t>(shown.width)), flags), wanted) << c.value;
+      EXPECT_EQ(flags, c.flags) << c.value;
+    }
   }
 }
 
-TEST(PrintedValue, AFieldThatDoesNotFitFlagsOnlyItself) {
-  const PrintedValues values = printed_values({123.456789, 123.4568, 12345.6, -0.04, 0.25});
-  EXPECT_EQ(values.heading, std::nullopt);
-  EXPECT_EQ(values.course, 0.0);
-  EXPECT_EQ(values.speed, 0.2);
-  EXPECT_EQ(values.flags, does_not_fit);
+TEST(PrintedValue, TheStampsFlagTheLineOnly) {
+  struct Case {
+    double primary, secondary;
+    QualityFlags flags;
+  };
+  for (const Case& c : {Case{999.9999994, -99.9999994, 0}, Case{1000.0, 5.0, does_not_fit},
+                        Case{1.0, -100.0, does_not_fit}, Case{kNaN, 5.0, not_a_number},
+                        Case{kNaN, 1e9, not_a_number | does_not_fit}}) {
+    const DayValues values{c.primary, c.secondary, 1.0, -0.04, 0.25};
+    const PrintedValues printed = printed_values(values, day_line(values));
+    EXPECT_EQ(printed.flags, c.flags) << c.primary << " " << c.secondary;
+    EXPECT_EQ(printed.heading, Tenths{10});
+    EXPECT_EQ(printed.course, Tenths{0});
+    EXPECT_EQ(printed.speed, Tenths{2});
+  }
+  EXPECT_EQ(printed_values({100.5, 100.5, 1.0, 2.0, 3.0}, "  100.500000").flags, does_not_fit);  // not a whole line
+}
 
-  const PrintedValues nan_and_wide = printed_values({1000.0, 5.0, 1.0, kNaN, 2.0});
-  EXPECT_EQ(nan_and_wide.heading, 1.0);
-  EXPECT_EQ(nan_and_wide.course, std::nullopt);
-  EXPECT_EQ(nan_and_wide.flags, does_not_fit | not_a_number);  // the time stamp 1000.0 is asterisks
-
-  EXPECT_EQ(printed_values({999.9999994, -99.9999994, 1.0, 2.0, 3.0}).flags, 0);
-  EXPECT_EQ(printed_values({1.0, -100.0, 1.0, 2.0, 3.0}).flags, does_not_fit);
+// Texts no day line holds, read as well as they can be.
+TEST(PrintedValue, OtherTexts) {
+  struct Case {
+    const char* field;
+    std::optional<std::int32_t> tenths;
+    QualityFlags flags;
+  };
+  for (const Case& c : {Case{"-999.9", -9999, 0}, Case{"  12.5", 125, 0}, Case{"1.25E1", 125, 0},
+                        Case{" .0E+00", 0, 0}, Case{"  1 .5", std::nullopt, does_not_fit},
+                        Case{" -  .5", std::nullopt, does_not_fit}, Case{"", std::nullopt, does_not_fit},
+                        Case{"*12.5", std::nullopt, does_not_fit}, Case{"NaN", std::nullopt, not_a_number},
+                        Case{"123456789012.5", std::nullopt, does_not_fit}}) {
+    QualityFlags flags = 0;
+    const std::optional<Tenths> wanted = c.tenths ? std::optional<Tenths>(Tenths{*c.tenths}) : std::nullopt;
+    EXPECT_EQ(printed_tenths(c.field, flags), wanted) << c.field;
+    EXPECT_EQ(flags, c.flags) << c.field;
+  }
 }
 
 TEST(QualityFlag, NamesOfTheBits) {

@@ -2,6 +2,9 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
+
+#include "audit/exports/digits.h"
 
 namespace corvane::audit::exports {
 
@@ -37,7 +40,8 @@ CivilDate civil_from_days(std::int64_t days) {
   return {static_cast<std::int64_t>(year_of_era) + era * 400 + (month <= 2), month, day};
 }
 
-char* put_digits(std::uint64_t value, int width, char* out) {
+// `width` digits, leading zeros shown.
+char* put_fixed_digits(std::uint64_t value, int width, char* out) {
   for (int k = width - 1; k >= 0; --k) {
     out[k] = static_cast<char>('0' + value % 10);
     value /= 10;
@@ -55,47 +59,88 @@ std::optional<int> year_from_two_digits(int two_digits) {
 std::int64_t days_to_new_year(std::int64_t year) { return days_from_civil(year, 1, 1); }
 
 std::optional<UtcInstant> instant_of_stamp(int year, double stamp) {
+  return instant_after_new_year(days_to_new_year(year), stamp);
+}
+
+std::optional<UtcInstant> instant_after_new_year(std::int64_t new_year, double stamp) {
   constexpr double kLimit = 2147483648.0;
   if (!(std::fabs(stamp) < kLimit)) return std::nullopt;  // NaN too
   const double whole_days = std::floor(stamp);
   const double fraction = stamp - whole_days;  // exact
   const auto fraction_ms = static_cast<std::int64_t>(std::nearbyint(fraction * static_cast<double>(kMillisecondsADay)));
-  const std::int64_t days = days_to_new_year(year) + static_cast<std::int64_t>(whole_days) - 1;
+  const std::int64_t days = new_year + static_cast<std::int64_t>(whole_days) - 1;
   return UtcInstant{days * kMillisecondsADay + fraction_ms};
 }
 
-int put_iso_text(UtcInstant instant, char* out) {
+namespace {
+
+struct DayAndTime {
+  std::int64_t days;     // since 1970-01-01
+  std::uint32_t in_day;  // milliseconds
+};
+
+DayAndTime split(UtcInstant instant) {
   std::int64_t days = instant.milliseconds / kMillisecondsADay;
   std::int64_t in_day = instant.milliseconds % kMillisecondsADay;
   if (in_day < 0) {
     in_day += kMillisecondsADay;
     --days;
   }
+  return {days, static_cast<std::uint32_t>(in_day)};
+}
+
+char* put_two(std::uint32_t value, char* out) { return put_two_digits(value, out); }
+
+// "HH:MM:SS.mmmZ"
+char* put_time_of_day(std::uint32_t ms, char* p) {
+  p = put_two(ms / 3'600'000, p);
+  *p++ = ':';
+  p = put_two(ms / 60'000 % 60, p);
+  *p++ = ':';
+  p = put_two(ms / 1000 % 60, p);
+  *p++ = '.';
+  const std::uint32_t thousandths = ms % 1000;
+  *p++ = static_cast<char>('0' + thousandths / 100);
+  p = put_two(thousandths % 100, p);
+  *p++ = 'Z';
+  return p;
+}
+
+// "YYYY-MM-DDT"
+char* put_date(std::int64_t days, char* out) {
   const CivilDate date = civil_from_days(days);
   char* p = out;
   if (date.year >= 0 && date.year <= 9999) {
-    p = put_digits(static_cast<std::uint64_t>(date.year), 4, p);
+    p = put_fixed_digits(static_cast<std::uint64_t>(date.year), 4, p);
   } else {
     *p++ = date.year < 0 ? '-' : '+';
     const std::uint64_t magnitude = date.year < 0 ? static_cast<std::uint64_t>(-date.year)
                                                   : static_cast<std::uint64_t>(date.year);
-    p = magnitude < 10000 ? put_digits(magnitude, 4, p) : std::to_chars(p, out + kIsoTextRoom, magnitude).ptr;
+    p = magnitude < 10000 ? put_fixed_digits(magnitude, 4, p) : std::to_chars(p, out + kIsoTextRoom, magnitude).ptr;
   }
-  const auto ms = static_cast<std::uint64_t>(in_day);
   *p++ = '-';
-  p = put_digits(date.month, 2, p);
+  p = put_fixed_digits(date.month, 2, p);
   *p++ = '-';
-  p = put_digits(date.day, 2, p);
+  p = put_fixed_digits(date.day, 2, p);
   *p++ = 'T';
-  p = put_digits(ms / 3'600'000, 2, p);
-  *p++ = ':';
-  p = put_digits(ms / 60'000 % 60, 2, p);
-  *p++ = ':';
-  p = put_digits(ms / 1000 % 60, 2, p);
-  *p++ = '.';
-  p = put_digits(ms % 1000, 3, p);
-  *p++ = 'Z';
-  return static_cast<int>(p - out);
+  return p;
+}
+
+}  // namespace
+
+int put_iso_text(UtcInstant instant, char* out) {
+  const DayAndTime t = split(instant);
+  return static_cast<int>(put_time_of_day(t.in_day, put_date(t.days, out)) - out);
+}
+
+int IsoTextWriter::put(UtcInstant instant, char* out) {
+  const DayAndTime t = split(instant);
+  if (t.days != day_) {
+    day_ = t.days;
+    date_length_ = static_cast<int>(put_date(t.days, date_) - date_);
+  }
+  std::memcpy(out, date_, static_cast<std::size_t>(date_length_));
+  return static_cast<int>(put_time_of_day(t.in_day, out + date_length_) - out);
 }
 
 std::string iso_text(UtcInstant instant) {

@@ -26,6 +26,10 @@ std::optional<int> year_from_two_digits(int two_digits);
 // lies more than 2^31 days off.
 std::optional<UtcInstant> instant_of_stamp(int year, double stamp);
 
+// The same for a year whose 1 January is `new_year` days after 1970-01-01
+// (see days_to_new_year), for many stamps of one year.
+std::optional<UtcInstant> instant_after_new_year(std::int64_t new_year, double stamp);
+
 // Days since 1970-01-01 of 1 January of `year` (proleptic Gregorian).
 std::int64_t days_to_new_year(std::int64_t year);
 
@@ -36,6 +40,18 @@ std::string iso_text(UtcInstant instant);
 // Writes iso_text to `out` (kIsoTextRoom chars of room); returns its length.
 inline constexpr int kIsoTextRoom = 40;
 int put_iso_text(UtcInstant instant, char* out);
+
+// put_iso_text with the date's text kept from one call to the next: the
+// times of a cruise come in order, a day's worth on the same date.
+class IsoTextWriter {
+ public:
+  int put(UtcInstant instant, char* out);
+
+ private:
+  std::int64_t day_ = INT64_MIN;  // days since 1970-01-01 of date_
+  char date_[kIsoTextRoom] = {};  // "YYYY-MM-DDT"
+  int date_length_ = 0;
+};
 
 }  // namespace corvane::audit::exports
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "combine/time_stamp.h"
 
@@ -43,11 +44,18 @@ TEST(UtcTime, StampsRunOnAcrossTheYearEnd) {
       {2068, 0, 12, 0, 0, 0, "2067-12-31T12:00:00.000Z"},         // day 0 is the day before 1 January
       {2024, 200, 7, 13, 37, 45678, "2024-07-18T07:50:45.678Z"},
   };
+  // The writer that keeps the date from the call before gives the same texts,
+  // in any order of the dates.
+  IsoTextWriter writer;
   for (const Case& c : cases) {
     const double stamp = time_stamp(c.day, c.hour, c.minute, c.offset, c.milliseconds);
     const std::optional<UtcInstant> instant = instant_of_stamp(c.year, stamp);
     ASSERT_TRUE(instant) << c.iso;
     EXPECT_EQ(iso_text(*instant), c.iso) << "day " << c.day << " of " << c.year;
+    for (int twice = 0; twice < 2; ++twice) {
+      char text[kIsoTextRoom];
+      EXPECT_EQ(std::string(text, static_cast<std::size_t>(writer.put(*instant, text))), c.iso);
+    }
   }
 }
 
@@ -77,6 +85,12 @@ TEST(UtcTime, YearsOutsideFourDigitsAreSigned) {
   EXPECT_EQ(iso_text(UtcInstant{(days_to_new_year(10000) + 1) * 86'400'000 + 1}), "+10000-01-02T00:00:00.001Z");
   EXPECT_EQ(iso_text(UtcInstant{days_to_new_year(-1) * 86'400'000}), "-0001-01-01T00:00:00.000Z");
   EXPECT_EQ(iso_text(UtcInstant{-1}), "1969-12-31T23:59:59.999Z");
+  IsoTextWriter writer;
+  char text[kIsoTextRoom];
+  for (const UtcInstant instant : {UtcInstant{-1}, UtcInstant{(days_to_new_year(10000) + 1) * 86'400'000 + 1},
+                                   UtcInstant{days_to_new_year(-1) * 86'400'000}, UtcInstant{0}}) {
+    EXPECT_EQ(std::string(text, static_cast<std::size_t>(writer.put(instant, text))), iso_text(instant));
+  }
 }
 
 }  // namespace

@@ -31,6 +31,7 @@ struct DayLineFacts {
   std::int32_t day;
   std::string_view day_file;
   std::int64_t line;  // in the day file, from 1
+  std::string_view text;  // the line as composed, without its CR LF
 };
 
 struct RunEnd {
