@@ -306,7 +306,13 @@ TEST(AuditFaults, ReadOnlyDayFileIsTheStopAtItsFirstLine) {
                                   {"column", nullptr}, {"text", ""}, {"day", 8}, {"hour", 0}}));
   EXPECT_EQ(findings_of(report, "stop").size(), 1u);
   EXPECT_EQ(findings_of(report, "later_stop").size(), 0u) << "day 9 writes no line";
-  EXPECT_EQ(report["runs"][0]["days"][1]["day_file_state"], "matches");
+  // Day 8's file keeps the lines of the earlier run; corvane writes none of them now.
+  const Json& days = report["runs"][0]["days"];
+  EXPECT_EQ(days[1]["day_file_state"], "matches");
+  EXPECT_EQ(days[1]["lines"], 0);
+  EXPECT_EQ(days[1]["lines_after_stop"], 3);
+  EXPECT_EQ(report["totals"]["lines"], 3);
+  EXPECT_EQ(report["totals"]["lines_after_stop"], 3);
 }
 
 // Day names that lead to one file: by a link, and the '***' of days past 999.
@@ -386,14 +392,14 @@ TEST(AuditText, ControlBytesFromTheRunDirectoryAreEscaped) {
   write_file(deep + "/" + primary + "0400700.p01", "HDR      00 00\n0000000,a,b,c,d,e,f,1,2,r\n0001000,a,b,c,d,e,f,1,2,r\n");
   write_file(deep + "/" + secondary + "0400700.p02", "HDR      00 00\n0000200,3,T\n");
   const RunResult long_names = audit(deep, {});
-  const std::string expected = "records left unpaired: 1 primary, 0 secondary, from line 3 (" + deep + "/" + primary +
-                               "0400700.p01, " + deep + "/" + secondary + "0400700.p02)\n";
+  const std::string expected = "records left unpaired: 1 primary, 0 secondary, from line 3 of " + deep + "/" + primary +
+                               "0400700.p01 (" + deep + "/" + secondary + "0400700.p02 ends first)\n";
   EXPECT_GT(expected.size(), 512u);
   EXPECT_NE(long_names.out.find(expected), std::string::npos) << long_names.out;
 }
 
 // Peak memory does not grow with the number of days: 5000 against 10 (the
-// findings book full, the day lines spooled to a file).
+// day lines spooled to a file, the skipped hours one finding).
 TEST(AuditMemory, PeakMemoryStaysFlatOverManyDays) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizer's own memory hides the audit's";
@@ -409,12 +415,12 @@ TEST(AuditMemory, PeakMemoryStaysFlatOverManyDays) {
     ASSERT_EQ(result.exit_status, 1);
     peak[k++] = result.max_rss_kb;
   }
-  // Every day's line came back from the spool, and the findings past the
-  // listed ones are counted.
+  // Every day's line came back from the spool; the skipped hours and the
+  // days without hourly files are one finding each.
   EXPECT_NE(result.out.find("\nday 4999  ship04***.dat  hours  0 combined, 24 skipped"), std::string::npos);
-  EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 1 + 5000 + 1 + 1000 + 1);
-  EXPECT_NE(result.out.find("\n  ... and 124002 more, not listed: 4961 days without hourly files, 1 day files missing, "
-                               "119040 skipped hours\n"), std::string::npos);
+  EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 1 + 5000 + 1 + 1 + 4);
+  EXPECT_NE(result.out.find("\n  day 0 hour 00 to day 4999 hour 23: 120000 hours skipped: the primary files "),
+            std::string::npos);
   EXPECT_LT(peak[1], peak[0] + peak[0] / 10) << peak[0] << " KB for 10 days, " << peak[1] << " KB for 5000";
   RecordProperty("peak_kb_10_days", static_cast<int>(peak[0]));
   RecordProperty("peak_kb_5000_days", static_cast<int>(peak[1]));
