@@ -303,7 +303,10 @@ class Collector final : public RunObserver {
 
   void note_stop(const Stop& stop, Subject subject) {
     Finding f = stop_finding(stop, !stop_.has_value(), subject);
-    if (!stop_) stop_ = stop;
+    if (!stop_) {
+      stop_ = stop;
+      stop_->year = settings_.year;
+    }
     if (f.day) {
       day_findings_.push_back(std::move(f));
     } else {

@@ -32,6 +32,7 @@ struct Stop {
   std::string text;         // the value refused
   std::optional<std::int32_t> day;  // none for the settings file
   std::optional<int> hour;
+  std::int32_t year = 0;  // of the settings file whose run it ends
 };
 
 struct Misaligned {
