@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "run_audit.h"
 #include "run_corvane.h"
 #include "temp_dir.h"
 
@@ -22,18 +23,7 @@ using Json = nlohmann::json;
 using testing::RunResult;
 using testing::TempDir;
 
-RunResult run_audit(const std::string& directory, std::vector<std::string> options = {}) {
-  return testing::run_in_child([&] {
-    std::vector<std::string> words = testing::test_wrapper();
-    words.insert(words.end(), {CORVANE_AUDIT_BINARY, "--dir", directory});
-    words.insert(words.end(), options.begin(), options.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    std::abort();
-  });
-}
+using testing::run_audit;
 
 // The messages of the findings of one kind, in the order listed.
 std::vector<std::string> findings_of(const Json& report, const std::string& kind) {

@@ -22,6 +22,7 @@
 
 #include "audit/audit.h"
 #include "audit/sinks/json_sink.h"
+#include "run_audit.h"
 #include "run_corvane.h"
 #include "temp_dir.h"
 
@@ -33,23 +34,7 @@ using testing::RunResult;
 using testing::TempDir;
 using testing::write_file;
 
-// The audit in `directory` with `options`; `before` runs in the child first.
-// A child that does not end within 30 s is ended by SIGALRM.
-RunResult audit(const std::string& directory, std::vector<std::string> options,
-                const std::function<void()>& before = {}, const std::string& binary = CORVANE_AUDIT_BINARY) {
-  return testing::run_in_child([&] {
-    if (before) before();
-    std::vector<std::string> words = testing::test_wrapper();
-    words.insert(words.end(), {binary, "--dir", directory});
-    words.insert(words.end(), options.begin(), options.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    alarm(30);
-    execvp(argv[0], argv.data());
-    std::abort();
-  });
-}
+using testing::run_audit;
 
 std::string hourly(int day, int hour, char stream) {
   char text[32];
@@ -113,7 +98,7 @@ TEST(AuditOutput, PageOntoAnInputIsRefusedAndTheInputKept) {
     for (const char* name : {"ship.inp", "link"}) before.push_back(dir.read(name));
     before.push_back(dir.read(hourly(7, 0, 'p')));
     before.push_back(dir.read(day_file(8)));
-    const RunResult result = audit(dir.path(), {"--html", dir.file(c.target)});
+    const RunResult result = run_audit(dir.path(), {"--html", dir.file(c.target)});
     EXPECT_EQ(result.exit_status, 2);
     EXPECT_EQ(result.err.rfind("corvane-audit: ", 0), 0u) << result.err;
     EXPECT_NE(result.err.find(c.refusal), std::string::npos) << result.err;
@@ -142,7 +127,7 @@ TEST(AuditOutput, PageThatCannotBeWrittenWholeKeepsTheEarlierOne) {
   std::filesystem::copy(std::filesystem::path(CORVANE_SOURCE_DIR) / "examples" / "cruise", dir.path(),
                         std::filesystem::copy_options::recursive);
   dir.write("page.html", "an earlier page\n");
-  const RunResult limited = audit(dir.path(), {"--html", dir.file("page.html")}, [] {
+  const RunResult limited = run_audit(dir.path(), {"--html", dir.file("page.html")}, [] {
     const struct rlimit limit = {20000, 20000};
     setrlimit(RLIMIT_FSIZE, &limit);
   });
@@ -160,7 +145,7 @@ TEST(AuditOutput, PageThatCannotBeWrittenWholeKeepsTheEarlierOne) {
         mount("corvane-test", disk.c_str(), "tmpfs", 0, "size=16k") != 0)
       testing::end_child(200);
     testing::write_file(disk + "/page.html", "an earlier page\n");
-    const RunResult run = audit(dir.path(), {"--html", disk + "/page.html"});
+    const RunResult run = run_audit(dir.path(), {"--html", disk + "/page.html"});
     std::string left;
     for (const auto& entry : std::filesystem::directory_iterator(disk)) left += entry.path().filename().string() + " ";
     std::fputs((testing::read_file(disk + "/page.html") + left).c_str(), stdout);
@@ -210,7 +195,7 @@ TEST(AuditFifo, FifoWhereAFileIsExpectedIsReportedNeverRead) {
     const int held = open(dir.file(c.name).c_str(), O_RDWR | O_NONBLOCK);
     ASSERT_GE(held, 0);
     ASSERT_EQ(write(held, "a writer's data\n", 16), 16);
-    const RunResult result = audit(dir.path(), {"--json"});
+    const RunResult result = run_audit(dir.path(), {"--json"});
     EXPECT_EQ(result.signal, 0) << "ended by the alarm: it waited";
     EXPECT_EQ(result.exit_status, c.status) << result.err;
     const Json report = Json::parse(result.out);
@@ -240,7 +225,7 @@ TEST(AuditFaults, ReadErrorIsTheHoursStopAndTheAuditGoesOn) {
   write_cruise(dir, 7, 8);
   std::remove(dir.file(hourly(7, 0, 'p')).c_str());
   ASSERT_EQ(symlink("/proc/self/mem", dir.file(hourly(7, 0, 'p')).c_str()), 0);
-  const RunResult result = audit(dir.path(), {"--json"});
+  const RunResult result = run_audit(dir.path(), {"--json"});
   EXPECT_EQ(result.exit_status, 1) << result.err;
   EXPECT_EQ(result.err, "");
   const Json report = Json::parse(result.out);
@@ -293,7 +278,7 @@ TEST(AuditFaults, ReadOnlyDayFileIsTheStopAtItsFirstLine) {
   for (int day : {8, 9}) ASSERT_EQ(chmod(dir.file(day_file(day)).c_str(), 0444), 0);
   const std::string binary = testing::running_as_root() ? testing::binary_for_nobody(CORVANE_AUDIT_BINARY)
                                                          : std::string(CORVANE_AUDIT_BINARY);
-  const RunResult result = audit(
+  const RunResult result = run_audit(
       dir.path(), {"--json"},
       [] {
         if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
@@ -321,7 +306,7 @@ TEST(AuditDays, DayNamesOfOneFileAreAFindingNamingBothDays) {
   write_cruise(dir, 7, 8);
   ASSERT_EQ(symlink(day_file(7).c_str(), dir.file(day_file(8)).c_str()), 0);
   ASSERT_EQ(testing::run_corvane(dir.path()).exit_status, 0);
-  Json report = Json::parse(audit(dir.path(), {"--json"}).out);
+  Json report = Json::parse(run_audit(dir.path(), {"--json"}).out);
   Json shared = findings_of(report, "shared_day_file");
   ASSERT_EQ(shared.size(), 1u) << report.dump();
   EXPECT_EQ(shared[0]["message"], "day 8: " + dir.file(day_file(8)) +
@@ -336,7 +321,7 @@ TEST(AuditDays, DayNamesOfOneFileAreAFindingNamingBothDays) {
     std::string far_name = name;
     std::filesystem::rename(far.file(name), far.file(far_name.replace(3, 3, "***")));
   }
-  report = Json::parse(audit(far.path(), {"--json"}).out);
+  report = Json::parse(run_audit(far.path(), {"--json"}).out);
   shared = findings_of(report, "shared_day_file");
   ASSERT_EQ(shared.size(), 2u);
   EXPECT_EQ(shared[0]["day"], 1001);
@@ -365,13 +350,13 @@ TEST(AuditUsage, BadValuesAreOneLineUsageErrors) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
-    const RunResult result = audit(dir.path(), c.options);
+    const RunResult result = run_audit(dir.path(), c.options);
     EXPECT_EQ(result.exit_status, 2);
     EXPECT_EQ(result.err, c.message);
     EXPECT_EQ(result.out, "");
   }
-  EXPECT_EQ(audit(dir.path(), {"--max-skew", "3600"}).exit_status, 1);
-  const RunResult absent = audit(dir.file("absent"), {});
+  EXPECT_EQ(run_audit(dir.path(), {"--max-skew", "3600"}).exit_status, 1);
+  const RunResult absent = run_audit(dir.file("absent"), {});
   EXPECT_EQ(absent.exit_status, 2);
   EXPECT_EQ(absent.err, "corvane-audit: cannot use the directory " + dir.file("absent") + ": No such file or directory\n");
 }
@@ -380,7 +365,7 @@ TEST(AuditUsage, BadValuesAreOneLineUsageErrors) {
 TEST(AuditText, ControlBytesFromTheRunDirectoryAreEscaped) {
   TempDir dir;
   dir.write("ship.inp", "p\x1b]0;owned\x07\ns\n7 7\n4\n");
-  const RunResult result = audit(dir.path(), {});
+  const RunResult result = run_audit(dir.path(), {});
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(result.out.find('\x1b'), std::string::npos);
   EXPECT_NE(result.out.find("settings ship.inp: primary 'p\\x1B]0;owned\\x07'"), std::string::npos) << result.out;
@@ -391,7 +376,7 @@ TEST(AuditText, ControlBytesFromTheRunDirectoryAreEscaped) {
   write_file(deep + "/ship.inp", primary + "\n" + secondary + "\n7 7\n4\n");
   write_file(deep + "/" + primary + "0400700.p01", "HDR      00 00\n0000000,a,b,c,d,e,f,1,2,r\n0001000,a,b,c,d,e,f,1,2,r\n");
   write_file(deep + "/" + secondary + "0400700.p02", "HDR      00 00\n0000200,3,T\n");
-  const RunResult long_names = audit(deep, {});
+  const RunResult long_names = run_audit(deep, {});
   const std::string expected = "records left unpaired: 1 primary, 0 secondary, from line 3 of " + deep + "/" + primary +
                                "0400700.p01 (" + deep + "/" + secondary + "0400700.p02 ends first)\n";
   EXPECT_GT(expected.size(), 512u);
@@ -411,7 +396,7 @@ TEST(AuditMemory, PeakMemoryStaysFlatOverManyDays) {
   RunResult result;
   for (const char* range : {"0 9", "0 4999"}) {
     dir.write("ship.inp", std::string("p\ns\n") + range + "\n4\n");
-    result = audit(dir.path(), {});
+    result = run_audit(dir.path(), {});
     ASSERT_EQ(result.exit_status, 1);
     peak[k++] = result.max_rss_kb;
   }
