@@ -398,8 +398,10 @@ class Collector final : public RunObserver {
       f.numbers[0] = f.count = hour.stale_comma_fields;
       place(f, hour.hour);
     }
-    if (hour.asterisk_fields > 0 || hour.nan_fields > 0)
+    if (hour.asterisk_fields > 0 || hour.nan_fields > 0) {
       add(FindingKind::unwritten_values, hour.asterisk_fields, hour.nan_fields);
+      day_findings_.back().count = hour.asterisk_fields + hour.nan_fields;
+    }
   }
 
   // The first record of the hour with fields read between an earlier record's comma columns.
