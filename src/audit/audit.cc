@@ -440,10 +440,8 @@ class Collector final : public RunObserver {
   // cause, and a leave-out checked by pairing the hour again in memory.
   void analyse(std::int32_t day) {
     HourReport& h = hour_;
-    const std::optional<std::string> primary = copy_of_file(h.primary_file);
-    const std::optional<std::string> secondary = copy_of_file(h.secondary_file);
-    if (!primary || !secondary) return;
-    const HourCopy copy{*primary, *secondary};
+    if (!copy_of_file(h.primary_file, primary_copy_) || !copy_of_file(h.secondary_file, secondary_copy_)) return;
+    const HourCopy copy{primary_copy_, secondary_copy_};
     HourRecordStamps stamps = read_record_stamps(day, copy);
     HourFacts facts;
     facts.primary = {h.primary_file, std::move(stamps.primary)};
@@ -599,6 +597,7 @@ class Collector final : public RunObserver {
   const PairingState* walk_state_;
   PairingState hour_start_;  // the walk's pairing state as the hour under way began
   Finding short_line_;       // the hour's first record with fields from earlier comma columns
+  std::string primary_copy_, secondary_copy_;  // the hour's files, for its replay; room kept
   char year_text_[2];
   char day_text_[3] = {'0', '0', '0'};
   DayReport day_;
