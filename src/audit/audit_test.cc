@@ -456,8 +456,9 @@ TEST(AuditStop, DaysAfterTheStopWriteNoLine) {
     EXPECT_EQ(day8["lines_after_stop"], 3);
     EXPECT_EQ(report["totals"]["lines"], 1);
     EXPECT_EQ(report["totals"]["lines_after_stop"], 3);
-    EXPECT_EQ(findings_of(report, "day_file_missing"),
-              std::vector<std::string>{"day 7: " + cruise.path(day_file(7)) + " is missing (1 lines to write)"});
+    std::string missing = "day 7: ";
+    missing += cruise.path(day_file(7)) + " is missing (1 lines to write)";
+    EXPECT_EQ(findings_of(report, "day_file_missing"), std::vector<std::string>{missing});
     EXPECT_EQ(report["totals"]["day_files_not_matching"], 1);
   }
 }

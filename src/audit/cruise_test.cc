@@ -285,7 +285,8 @@ TEST(AuditCruise, TextReportOfACruiseWithEveryKindOfFinding) {
     if (f["kind"] == "shared_day_file") wanted.push_back("earlier_day");
     EXPECT_EQ(found, wanted) << f.dump();
     EXPECT_EQ(f["rank"], ++rank);
-    messages += "  " + shown(f["message"]) + "\n";
+    messages += "  ";
+    messages += shown(f["message"]) + "\n";
     kinds.insert(f["kind"]);
   }
   EXPECT_NE(text.find(messages), std::string::npos) << messages;

@@ -448,7 +448,8 @@ TEST(PicturePage, FindingsLinkToTheirDayOfTheirYear) {
     DayReport day;
     day.year = year;
     day.day = 1;
-    day.day_file = "ship" + std::to_string(year) + "001.dat";
+    day.day_file = "ship";
+    day.day_file += std::to_string(year) + "001.dat";
     day.hours.push_back(combined_hour(0));
     Finding f = finding(FindingKind::unwritten_values, 1, 0);
     f.year = year;

@@ -168,7 +168,10 @@ std::string losses_words(const LineCounts& c) {
   if (const std::int64_t lost = c.losses.total(); lost > 0) {
     std::string causes;
     const auto cause = [&](std::int64_t count, const char* words) {
-      if (count > 0) causes += (causes.empty() ? "" : ", ") + number(count) + words;
+      if (count == 0) return;
+      if (!causes.empty()) causes += ", ";
+      causes += number(count);
+      causes += words;
     };
     cause(c.losses.hour_skipped, " hour skipped");
     cause(c.losses.unpaired, " unpaired");
@@ -191,7 +194,11 @@ std::string condition_text(int condition) {
 
 std::string place_of(const Finding& f) {
   const std::string year = f.year && f.day ? "year " + number(*f.year) + " " : "";
-  const auto hour_text = [](int hour) { return (hour >= 0 && hour < 10 ? "0" : "") + number(hour); };
+  const auto hour_text = [](int hour) {
+    std::string text = hour >= 0 && hour < 10 ? "0" : "";
+    text += number(hour);
+    return text;
+  };
   if (f.day && f.hour && f.last_day && f.last_hour) {
     if (*f.last_day == *f.day)
       return year + "day " + number(*f.day) + " hours " + hour_text(*f.hour) + "-" + hour_text(*f.last_hour) + ": ";
@@ -258,10 +265,15 @@ std::string describe(const Finding& f, double max_skew_s) {
       }
       return std::string("skipped: the ") + stream_word(f.subject) + " file " + f.file + ": " +
              condition_text(f.condition) + " (" + number(f.condition) + ")";
-    case FindingKind::pair_limit_unpaired:
-      return "the " + number(kPairLimit) + "-pair limit leaves records unpaired" +
-             (f.count > 1 ? " in " + number(f.count) + " hours" : std::string()) + ": " + number(n[0]) +
-             " primary, " + number(n[1]) + " secondary" + files;
+    case FindingKind::pair_limit_unpaired: {
+      std::string text = "the " + number(kPairLimit) + "-pair limit leaves records unpaired";
+      if (f.count > 1) {
+        text += " in ";
+        text += number(f.count);
+        text += " hours";
+      }
+      return text + ": " + number(n[0]) + " primary, " + number(n[1]) + " secondary" + files;
+    }
     case FindingKind::unpaired:
       return "records left unpaired: " + number(n[0]) + " primary, " + number(n[1]) + " secondary, from line " +
              number(n[2]) + " of " + f.file + " (" + f.other_file + " ends first)";

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,9 @@ Finding skipped(int day, int hour, Subject stream = Subject::primary_file) {
   f.step = day * 24 + hour;
   f.subject = stream;
   f.condition = 29;
-  f.file = "p" + std::to_string(day) + "-" + std::to_string(hour);
+  char name[32];
+  std::snprintf(name, sizeof name, "p%d-%d", day, hour);
+  f.file = std::string(name);
   return f;
 }
 

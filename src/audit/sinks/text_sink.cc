@@ -69,7 +69,13 @@ void TextSink::day(const DayReport& day, std::span<const Finding>) {
     line += hour.state == HourState::combined ? std::to_string(counts.lines) + " lines; " : "skipped; ";
     lines_.append(line + lost + "\n");
   }
-  if (any) lines_.append("  day " + std::to_string(day.day) + ": " + losses_words(counts_of(day)) + "\n");
+  if (any) {
+    std::string line = "  day ";
+    line += std::to_string(day.day);
+    line += ": ";
+    line += losses_words(counts_of(day));
+    lines_.append(line + "\n");
+  }
 }
 
 bool TextSink::finish(const RunEnd& end) {
@@ -82,10 +88,14 @@ bool TextSink::finish(const RunEnd& end) {
     return put(text);
   }
   if (!lines_.copy_to(out_)) failure_ = errno != 0 ? errno : EIO;
-  std::string totals = "totals: " + std::to_string(t.days) + " days, " + std::to_string(t.hours_combined) +
-                       " hours combined, " + std::to_string(t.hours_skipped) + " skipped, " + std::to_string(t.lines) +
-                       " lines";
-  if (t.lines_after_stop > 0) totals += " (" + std::to_string(t.lines_after_stop) + " more past the stop not written)";
+  std::string totals = "totals: ";
+  totals += std::to_string(t.days) + " days, " + std::to_string(t.hours_combined) + " hours combined, " +
+            std::to_string(t.hours_skipped) + " skipped, " + std::to_string(t.lines) + " lines";
+  if (t.lines_after_stop > 0) {
+    totals += " (";
+    totals += std::to_string(t.lines_after_stop);
+    totals += " more past the stop not written)";
+  }
   if (const std::string lost = losses_words(counts_of(t)); !lost.empty()) totals += "; " + lost;
   put(totals + "\n");
   const std::int64_t total = end.findings.total();
