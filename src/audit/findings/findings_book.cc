@@ -47,7 +47,6 @@ bool FindingsBook::merged(Finding& f) {
       group.count += f.count;
       group.numbers[0] += f.numbers[0];
       group.numbers[1] += f.numbers[1];
-      ++group.numbers[3];
       group.last_day = f.day;
       group.last_hour = f.hour;
       group.last_file = f.file;
@@ -58,7 +57,6 @@ bool FindingsBook::merged(Finding& f) {
     keep(std::move(group));
     group = std::move(f);
     group.order = static_cast<std::uint64_t>(total_++);
-    group.numbers[3] = 1;
     return true;
   }
   return false;
@@ -69,7 +67,6 @@ void FindingsBook::add(Finding finding) {
   if (grouped(finding.kind)) {
     if (merged(finding)) return;
     finding.order = static_cast<std::uint64_t>(total_++);
-    finding.numbers[3] = 1;
     if (finding.kind == FindingKind::missing_directory && finding.day) finding.numbers[0] = 1;
     open_.push_back(std::move(finding));
     return;
