@@ -26,6 +26,16 @@
 #include "run_corvane.h"
 #include "temp_dir.h"
 
+// clang tells of AddressSanitizer through __has_feature, not __SANITIZE_ADDRESS__.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ADDRESS_SANITIZER_IN_CLANG 1
+#endif
+#endif
+#ifndef ADDRESS_SANITIZER_IN_CLANG
+#define ADDRESS_SANITIZER_IN_CLANG 0
+#endif
+
 namespace corvane {
 namespace {
 
@@ -386,7 +396,7 @@ TEST(AuditText, ControlBytesFromTheRunDirectoryAreEscaped) {
 // Peak memory does not grow with the number of days: 5000 against 10 (the
 // day lines spooled to a file, the skipped hours one finding).
 TEST(AuditMemory, PeakMemoryStaysFlatOverManyDays) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || ADDRESS_SANITIZER_IN_CLANG
   GTEST_SKIP() << "the sanitizer's own memory hides the audit's";
 #endif
   if (!testing::test_wrapper().empty()) GTEST_SKIP() << "the peak is the wrapper's (an emulator's) own";
