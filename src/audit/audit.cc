@@ -69,10 +69,10 @@ Finding not_a_file(Subject subject, std::string file, FileKind kind) {
 class Collector final : public RunObserver {
  public:
   Collector(const RunSettings& settings, const Options& options, InspectHost& host, std::span<Sink* const> sinks,
-            FindingsBook& book, Totals& totals, std::optional<Stop>& stop, bool label_year,
+            FindingsBook& book, Totals& totals, std::optional<Stop>& stop, int run, bool label_year,
             const PairingState* walk_state)
       : settings_(settings), options_(options), host_(host), sinks_(sinks), book_(book), totals_(totals),
-        stop_(stop), label_year_(label_year), walk_state_(walk_state), hour_start_(*walk_state) {
+        stop_(stop), run_(run), label_year_(label_year), walk_state_(walk_state), hour_start_(*walk_state) {
     zero_filled(settings.year, 2, year_text_);
     pairs_.reserve(kPairLimit);
   }
@@ -88,6 +88,7 @@ class Collector final : public RunObserver {
     day_read_only_ = false;
     read_only_stop_noted_ = false;
     current_hour_ = 0;
+    stop_before_day_ = stop_.has_value();
     const FileKind kind = host_.refused_kind();
     bool opened = condition == 0;
     if (kind != FileKind::regular) {
@@ -112,6 +113,8 @@ class Collector final : public RunObserver {
     if (!opened) day_key_ = "name " + day_.day_file;
     day_file_kind_ = kind;
     check_.begin(day_.day_file, opened);
+    // Stopped at the day file: corvane writes none of the day's lines.
+    if (!stop_before_day_ && stop_) check_.stop_here();
     stop_before_hour_ = stop_.has_value();
   }
 
@@ -151,6 +154,7 @@ class Collector final : public RunObserver {
       stop.line = static_cast<std::int32_t>(day_.lines + 1);
       stop.hour = current_hour_;
       if (!hour_.stop) hour_.stop = stop;
+      if (!stop_) check_.stop_here();
       note_stop(stop, Subject::day_file);
     }
     const DayValues& values = pair.values;
@@ -237,6 +241,14 @@ class Collector final : public RunObserver {
     day_.lines_after_stop = check_.lines_after_stop();
     day_.lines -= day_.lines_after_stop;
     day_.day_file_state = check_.finish(&day_.first_differing_line);
+    if (stop_before_day_) {
+      // A day after the stop: corvane never reaches it, and leaves a missing or empty file so.
+      day_.lines_after_stop += day_.lines;
+      day_.lines = 0;
+      if (day_.day_file_state == DayFileState::missing ||
+          (day_.day_file_state == DayFileState::incomplete && check_.was_empty()))
+        day_.day_file_state = DayFileState::matches_to_stop;
+    }
     if (day_file_kind_ != FileKind::regular) day_.day_file_state = DayFileState::not_a_file;
     if (!hourly_files_today_) add_day_finding(FindingKind::day_without_hourly_files);
     if (day_.lines > 0) {
@@ -264,10 +276,13 @@ class Collector final : public RunObserver {
     }
     ++totals_.days;
     totals_.lines += day_.lines;
+    totals_.lines_after_stop += day_.lines_after_stop;
     if (day_.day_file_state != DayFileState::matches && day_.day_file_state != DayFileState::matches_to_stop)
       ++totals_.day_files_not_matching;
-    if (label_year_) {
-      for (Finding& f : day_findings_) f.year = settings_.year;
+    for (Finding& f : day_findings_) {
+      if (label_year_) f.year = settings_.year;
+      f.run = run_;
+      f.step = f.hour ? std::int64_t{day} * 24 + *f.hour : day;
     }
     for (Sink* sink : sinks_) sink->day(day_, day_findings_);
     for (Finding& f : day_findings_) book_.add(std::move(f));
@@ -285,7 +300,10 @@ class Collector final : public RunObserver {
 
   void note_stop(const Stop& stop, Subject subject) {
     Finding f = stop_finding(stop, !stop_.has_value(), subject);
-    if (!stop_) stop_ = stop;
+    if (!stop_) {
+      stop_ = stop;
+      stop_->year = settings_.year;
+    }
     if (f.day) {
       day_findings_.push_back(std::move(f));
     } else {
@@ -342,8 +360,15 @@ class Collector final : public RunObserver {
     };
     if (hour.ended_by == HourEnd::pair_limit && (hour.unpaired_primary > 0 || hour.unpaired_secondary > 0))
       add(FindingKind::pair_limit_unpaired, hour.unpaired_primary, hour.unpaired_secondary);
-    else if (!hour.stop && (hour.unpaired_primary > 0 || hour.unpaired_secondary > 0))
+    else if (!hour.stop && (hour.unpaired_primary > 0 || hour.unpaired_secondary > 0)) {
       add(FindingKind::unpaired, hour.unpaired_primary, hour.unpaired_secondary, hour.pairs + 2);
+      // Named by the file whose records are left over, from its first one.
+      Finding& f = day_findings_.back();
+      f.subject = hour.unpaired_primary > 0 ? Subject::primary_file : Subject::secondary_file;
+      if (hour.unpaired_primary == 0) std::swap(f.file, f.other_file);
+      f.line = hour.pairs + 2;
+      f.count = hour.unpaired_primary + hour.unpaired_secondary;
+    }
     if (hour.first_misaligned) {
       add(FindingKind::misaligned, hour.misaligned_pairs, hour.first_misaligned->pair);
       Finding& f = day_findings_.back();
@@ -373,8 +398,10 @@ class Collector final : public RunObserver {
       f.numbers[0] = f.count = hour.stale_comma_fields;
       place(f, hour.hour);
     }
-    if (hour.asterisk_fields > 0 || hour.nan_fields > 0)
+    if (hour.asterisk_fields > 0 || hour.nan_fields > 0) {
       add(FindingKind::unwritten_values, hour.asterisk_fields, hour.nan_fields);
+      day_findings_.back().count = hour.asterisk_fields + hour.nan_fields;
+    }
   }
 
   // The first record of the hour with fields read between an earlier record's comma columns.
@@ -413,10 +440,8 @@ class Collector final : public RunObserver {
   // cause, and a leave-out checked by pairing the hour again in memory.
   void analyse(std::int32_t day) {
     HourReport& h = hour_;
-    const std::optional<std::string> primary = copy_of_file(h.primary_file);
-    const std::optional<std::string> secondary = copy_of_file(h.secondary_file);
-    if (!primary || !secondary) return;
-    const HourCopy copy{*primary, *secondary};
+    if (!copy_of_file(h.primary_file, primary_copy_) || !copy_of_file(h.secondary_file, secondary_copy_)) return;
+    const HourCopy copy{primary_copy_, secondary_copy_};
     HourRecordStamps stamps = read_record_stamps(day, copy);
     HourFacts facts;
     facts.primary = {h.primary_file, std::move(stamps.primary)};
@@ -453,6 +478,13 @@ class Collector final : public RunObserver {
         f.subject = stream_subject(h.skipped_connection);
         f.file = h.file;
         f.condition = h.condition;
+        // Skipped because the stream's directory is missing: that is the cause to name.
+        const std::string& directory = missing_directory_[h.skipped_connection == kPrimaryConnection ? 0 : 1];
+        if (h.condition == kFileNotFound && !directory.empty()) {
+          f.kind = FindingKind::missing_directory;
+          f.file = directory;
+          f.condition = 0;
+        }
         day_findings_.push_back(std::move(f));
       }
       for (Sink* sink : sinks_) sink->hour(day_.day, h, {});
@@ -543,10 +575,13 @@ class Collector final : public RunObserver {
     const std::string directory = slash == 0 ? "/" : file.substr(0, slash);
     struct stat status;
     if (::stat(directory.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) return;
+    missing_directory_[connection == kPrimaryConnection ? 0 : 1] = directory;
     Finding f;
     f.kind = FindingKind::missing_directory;
     f.subject = stream_subject(connection);
     f.file = directory;
+    f.run = run_;
+    if (label_year_) f.year = settings_.year;
     book_.add(std::move(f));
   }
 
@@ -557,10 +592,12 @@ class Collector final : public RunObserver {
   FindingsBook& book_;
   Totals& totals_;
   std::optional<Stop>& stop_;
+  int run_;
   bool label_year_;
   const PairingState* walk_state_;
   PairingState hour_start_;  // the walk's pairing state as the hour under way began
   Finding short_line_;       // the hour's first record with fields from earlier comma columns
+  std::string primary_copy_, secondary_copy_;  // the hour's files, for its replay; room kept
   char year_text_[2];
   char day_text_[3] = {'0', '0', '0'};
   DayReport day_;
@@ -570,6 +607,7 @@ class Collector final : public RunObserver {
   std::int32_t kept_pairs_ = 0;
   int current_hour_ = 0;
   bool stop_before_hour_ = false;
+  bool stop_before_day_ = false;
   DayFileCheck check_;
   FileKind day_file_kind_ = FileKind::regular;
   bool day_read_only_ = false;
@@ -580,6 +618,7 @@ class Collector final : public RunObserver {
   std::map<std::string, std::int32_t> last_writer_;
   bool hourly_files_today_ = false;
   bool directory_checked_[2] = {false, false};
+  std::string missing_directory_[2];  // by stream, when its directory does not exist
 };
 
 void check_settings(FindingsBook& book, const RunSettings& s) {
@@ -634,7 +673,7 @@ std::vector<bool> finish_all(std::span<Sink* const> sinks, const RunEnd& end) {
 
 // One settings file's run: its settings read, its days walked with a fresh
 // pairing state; where corvane would end it goes to `stop`.
-void audit_run(const std::string& settings_file, const Options& options, InspectHost& host,
+void audit_run(int run, const std::string& settings_file, const Options& options, InspectHost& host,
                std::span<Sink* const> sinks, RunHead head, FindingsBook& book, Totals& totals,
                std::optional<Stop>& stop_of_run, std::vector<Named>& named) {
   head.settings_file = settings_file;
@@ -693,8 +732,8 @@ void audit_run(const std::string& settings_file, const Options& options, Inspect
   check_named_twice(book, named, Named{settings_file, settings.year, settings.first_day, settings.last_day});
 
   PairingState state = {};
-  Collector collector(settings, options, host, sinks, book, totals, stop_of_run, options.settings_files.size() > 1,
-                      &state);
+  Collector collector(settings, options, host, sinks, book, totals, stop_of_run, run,
+                      options.settings_files.size() > 1, &state);
   walk_days(settings, state, &collector);
   close_connection(kPrimaryConnection);  // a missing secondary file leaves it connected
 }
@@ -713,9 +752,10 @@ Outcome audit_current_directory(const Options& options, InspectHost& host, std::
   head.max_skew_s = options.max_skew_s;
   head.directory = directory;
   std::vector<Named> named;
-  for (const std::string& settings_file : options.settings_files) {
+  for (std::size_t run = 0; run < options.settings_files.size(); ++run) {
+    const std::string& settings_file = options.settings_files[run];
     std::optional<Stop> stop;
-    audit_run(settings_file, options, host, sinks, head, book, totals, stop, named);
+    audit_run(static_cast<int>(run), settings_file, options, host, sinks, head, book, totals, stop, named);
     for (Sink* sink : sinks) sink->run_ends(stop);
     if (!first_stop) first_stop = std::move(stop);
   }

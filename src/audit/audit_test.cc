@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "run_audit.h"
 #include "run_corvane.h"
 #include "temp_dir.h"
 
@@ -22,18 +23,7 @@ using Json = nlohmann::json;
 using testing::RunResult;
 using testing::TempDir;
 
-RunResult run_audit(const std::string& directory, std::vector<std::string> options = {}) {
-  return testing::run_in_child([&] {
-    std::vector<std::string> words = testing::test_wrapper();
-    words.insert(words.end(), {CORVANE_AUDIT_BINARY, "--dir", directory});
-    words.insert(words.end(), options.begin(), options.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    std::abort();
-  });
-}
+using testing::run_audit;
 
 // The messages of the findings of one kind, in the order listed.
 std::vector<std::string> findings_of(const Json& report, const std::string& kind) {
@@ -167,7 +157,7 @@ TEST_F(FaultyCruise, JsonNamesEachFindingFieldByField) {
   EXPECT_EQ(stop["hour"], 5);
   EXPECT_EQ(findings_of(report, "day_without_hourly_files"), (std::vector<std::string>{"day 102: no hourly file of either stream"}));
   EXPECT_EQ(findings_of(report, "stop").size(), 1u);
-  EXPECT_EQ(report["findings"].size(), 75u);
+  EXPECT_EQ(report["findings"].size(), 13u);
   EXPECT_EQ(report["findings_not_listed"], Json::object());
 
   const Json& days = report["runs"][0]["days"];
@@ -259,35 +249,44 @@ TEST_F(FaultyCruise, JsonNamesEachFindingFieldByField) {
   EXPECT_EQ(totals["hours_combined"], 4 + 2);
   EXPECT_EQ(totals["hours_skipped"], 20 + 22 + 24);
   EXPECT_EQ(totals["lines"], 17 + 4000);
+  EXPECT_EQ(totals["lines_after_stop"], 0);
   EXPECT_EQ(totals["unpaired_primary"], 3 + 3 + 2);
   EXPECT_EQ(totals["misaligned_pairs"], 4);
   EXPECT_EQ(totals["day_files_not_matching"], 2);
-  // Skips, two day files, a warning, five findings in hours and the stop.
-  EXPECT_EQ(totals["findings"], 66 + 2 + 1 + 5 + 1);
+  // Four stretches of skipped hours, two day files, a day without hourly
+  // files, five findings in hours and the stop.
+  EXPECT_EQ(totals["findings"], 4 + 2 + 1 + 5 + 1);
 }
 
 TEST_F(FaultyCruise, TextReportNamesDayHourFileAndLineMostSeriousFirst) {
   run_corvane_and_spoil_day_files();
   RunResult result = run_audit(cruise_.dir().path());
   EXPECT_EQ(result.exit_status, 1);
-  // Names under the run directory, shown as <dir>; of the skips for a missing
-  // primary file only those of hour 05 are kept below.
+  // Names under the run directory, shown as <dir>.
   std::string text = result.out;
   for (std::size_t at; (at = text.find(cruise_.dir().path())) != std::string::npos;)
     text.replace(at, cruise_.dir().path().size(), "<dir>");
   std::vector<std::string> lines;
-  for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-    std::string line = text.substr(start, end - start);
-    if (line.find(": skipped: the primary file") != std::string::npos && line.find("hour 05") == std::string::npos)
-      continue;
-    lines.push_back(line);
-  }
+  for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+    lines.push_back(text.substr(start, end - start));
   const std::vector<std::string> expected = {
       "settings ship.inp: primary 'p', secondary 's', days 100 to 102, year 4",
       "day 100  ship04100.dat  hours  4 combined, 20 skipped      17 lines  incomplete",
+      "  hour 01: skipped; 4 records lost (4 hour skipped)",
+      "  hour 02: 7 lines; 3 records lost (3 unpaired); 4 pairs misaligned",
+      "  hour 03: 3 lines; 2 fields from earlier comma columns",
+      "  hour 04: 2 lines; 1 field as asterisks",
+      "  day 100: 7 records lost (4 hour skipped, 3 unpaired); 4 pairs misaligned; 2 fields from earlier comma "
+      "columns; 1 field as asterisks",
       "day 101  ship04101.dat  hours  2 combined, 22 skipped    4000 lines  matches_to_stop",
+      "  hour 00: 4000 lines; 6 records lost (6 beyond the pair limit)",
+      "  hour 05: 0 lines; 4 records lost (4 after the stop)",
+      "  day 101: 10 records lost (6 beyond the pair limit, 4 after the stop)",
       "day 102  ship04102.dat  hours  0 combined, 24 skipped       0 lines  stale",
-      "75 findings, the most serious first:",
+      "totals: 3 days, 6 hours combined, 66 skipped, 4017 lines; 17 records lost (4 hour skipped, 3 unpaired, 6 "
+      "beyond the pair limit, 4 after the stop); 4 pairs misaligned; 2 fields from earlier comma columns; 1 field as "
+      "asterisks",
+      "13 findings, the most serious first:",
       "  day 101 hour 05: corvane would end the run with condition 64 (input conversion error): "
       "<dir>/p0410105.p01 line 2 column 21: '1O.8'",
       "  day 100: <dir>/ship04100.dat holds only the first part of its 17 lines (an interrupted run)",
@@ -300,12 +299,16 @@ TEST_F(FaultyCruise, TextReportNamesDayHourFileAndLineMostSeriousFirst) {
       "comma columns (<dir>/ship04100.dat line 14)",
       "  day 100 hour 04: fields written as asterisks: 1, as NaN: 0",
       "  day 100 hour 01: skipped: the secondary file <dir>/s0410001.p02: file not found (29)",
-      "  day 100 hour 02: records left unpaired: 3 primary, 0 secondary, from line 9 (<dir>/p0410002.p01, "
-      "<dir>/s0410002.p02)",
-      "  day 100 hour 05: skipped: the primary file <dir>/p0410005.p01: file not found (29)",
+      "  day 100 hour 02: records left unpaired: 3 primary, 0 secondary, from line 9 of <dir>/p0410002.p01 "
+      "(<dir>/s0410002.p02 ends first)",
+      "  day 100 hours 05-23: 19 hours skipped: the primary files <dir>/p0410005.p01 to <dir>/p0410023.p01: file not "
+      "found (29)",
       "  day 101 hour 00: the 4000-pair limit leaves records unpaired: 3 primary, 3 secondary (<dir>/p0410100.p01, "
       "<dir>/s0410100.p02)",
-      "  day 102 hour 05: skipped: the primary file <dir>/p0410205.p01: file not found (29)",
+      "  day 101 hours 01-04: 4 hours skipped: the primary files <dir>/p0410101.p01 to <dir>/p0410104.p01: file not "
+      "found (29)",
+      "  day 101 hour 06 to day 102 hour 23: 42 hours skipped: the primary files <dir>/p0410106.p01 to "
+      "<dir>/p0410223.p01: file not found (29)",
       "  day 102: no hourly file of either stream",
   };
   EXPECT_EQ(lines, expected);
@@ -376,12 +379,18 @@ TEST(AuditSettings, OddValuesAndMissingDirectoriesAreFindings) {
   dir.write("ship.inp", "nowhere/p\ns\n999 1000\n4\n");
   report = audit_json(dir.path(), 1);
   kinds.clear();
-  for (const Json& f : report["findings"])
-    if (f["kind"] != "hour_skipped" && f["kind"] != "day_file_missing") kinds.push_back(f["kind"]);
+  for (const Json& f : report["findings"]) kinds.push_back(f["kind"]);
+  // One finding per cause: the 48 hours skipped are the missing directory's.
   EXPECT_EQ(kinds, (std::vector<std::string>{"day_out_of_range", "missing_directory", "day_without_hourly_files",
-                                             "day_without_hourly_files"}));
+                                             "day_file_missing"}));
   EXPECT_EQ(findings_of(report, "missing_directory"),
-            (std::vector<std::string>{"the primary stream's directory " + dir.file("nowhere") + " does not exist"}));
+            (std::vector<std::string>{"day 999 hour 00 to day 1000 hour 23: 48 hours skipped: the primary stream's "
+                                      "directory " + dir.file("nowhere") + " does not exist"}));
+  EXPECT_EQ(findings_of(report, "day_without_hourly_files"),
+            (std::vector<std::string>{"days 999-1000: 2 days without an hourly file of either stream"}));
+  EXPECT_EQ(report["findings"][1]["count"], 48);
+  EXPECT_EQ(report["findings"][1]["last_day"], 1000);
+  EXPECT_EQ(report["findings"][1]["last_hour"], 23);
   EXPECT_EQ(report["runs"][0]["days"][1]["day_file"], dir.file("ship04***.dat"));
   EXPECT_FALSE(dir.exists("ship04999.dat"));
 }
@@ -421,6 +430,37 @@ TEST(AuditHours, DayFileThatCannotBeOpenedIsTheStopAndLaterHoursAreMarked) {
   EXPECT_EQ(report["runs"][0]["days"][0]["hours"][0]["after_stop"], false);
   EXPECT_EQ(report["runs"][0]["days"][1]["hours"][0]["after_stop"], true);
   EXPECT_EQ(report["runs"][0]["days"][1]["hours"][0]["pairs"], 3);
+  // corvane writes none of day 8's lines: no file is what it leaves.
+  const Json& day8 = report["runs"][0]["days"][1];
+  EXPECT_EQ(day8["day_file_state"], "matches_to_stop");
+  EXPECT_EQ(day8["lines"], 0);
+  EXPECT_EQ(day8["lines_after_stop"], 3);
+  EXPECT_EQ(report["totals"]["lines"], 3);
+  EXPECT_EQ(report["totals"]["lines_after_stop"], 3);
+  EXPECT_EQ(report["totals"]["day_files_not_matching"], 1) << "day 7's, as corvane has not run";
+}
+
+// A stop in day 7 leaves day 8 to no run: its day file, missing or empty, is no finding.
+TEST(AuditStop, DaysAfterTheStopWriteNoLine) {
+  Cruise cruise(7, 8);
+  cruise.write(7, 0, 'p', {Cruise::primary(0), Cruise::primary(1, "1O.8")});
+  cruise.write(7, 0, 's', Cruise::secondaries(0, 2));
+  cruise.aligned(8, 0, 3);
+  for (const bool empty : {false, true}) {
+    SCOPED_TRACE(empty ? "empty" : "missing");
+    if (empty) cruise.dir().write(day_file(8), "");
+    const Json report = audit_json(cruise.dir().path(), 1);
+    const Json& day8 = report["runs"][0]["days"][1];
+    EXPECT_EQ(day8["day_file_state"], "matches_to_stop");
+    EXPECT_EQ(day8["lines"], 0);
+    EXPECT_EQ(day8["lines_after_stop"], 3);
+    EXPECT_EQ(report["totals"]["lines"], 1);
+    EXPECT_EQ(report["totals"]["lines_after_stop"], 3);
+    std::string missing = "day 7: ";
+    missing += cruise.path(day_file(7)) + " is missing (1 lines to write)";
+    EXPECT_EQ(findings_of(report, "day_file_missing"), std::vector<std::string>{missing});
+    EXPECT_EQ(report["totals"]["day_files_not_matching"], 1);
+  }
 }
 
 TEST(AuditUsage, BadUsageOrDirectoryEndsWithTwo) {

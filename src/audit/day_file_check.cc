@@ -78,9 +78,13 @@ DayFileState DayFileCheck::finish(std::int64_t* first_differing_line) {
   *first_differing_line = 0;
   DayFileState state;
   char one;
+  // Stopped at its first line, corvane leaves the file as it is: held against the day's lines as a day after the stop.
+  const bool stopped = stopped_ && (stop_at_ > 0 || !open_);
+  open_at_finish_ = open_;
   if (!open_) {
-    state = DayFileState::missing;
-  } else if (stopped_ && (differs_at_ == 0 || differs_at_ > stop_at_) && (!ended_ || ended_at_ > stop_at_)) {
+    // Stopped before its first line, corvane leaves no file either.
+    state = stopped_ && stop_at_ == 0 ? DayFileState::matches_to_stop : DayFileState::missing;
+  } else if (stopped && (differs_at_ == 0 || differs_at_ > stop_at_) && (!ended_ || ended_at_ > stop_at_)) {
     // Every line up to the stop matched; the file ends there or holds more than corvane writes.
     if ((ended_ && ended_at_ == stop_at_ + 1) ||
         (!ended_ && differs_at_ == 0 && stop_at_ == expected_ && take(&one, 1) == 0)) {

@@ -34,6 +34,8 @@ class DayFileCheck {
   // The state of the file against every line expected since begin(), or up to
   // the stop when there is one.
   DayFileState finish(std::int64_t* first_differing_line);
+  // After finish(): the file was there and held no line.
+  bool was_empty() const { return open_at_finish_ && ended_ && ended_at_ == 1; }
 
  private:
   void close();
@@ -49,6 +51,7 @@ class DayFileCheck {
   std::int64_t differs_at_ = 0;  // from 1; 0 while every line so far matched
   bool ended_ = false;           // the file ended before the expected lines did
   std::int64_t ended_at_ = 0;    // the expected line the file lacked first
+  bool open_at_finish_ = false;
   bool stopped_ = false;
   std::int64_t stop_at_ = 0;     // lines expected when corvane stopped
 };

@@ -16,6 +16,7 @@
 
 #include "audit/exports/netcdf_export.h"
 #include "audit/exports/position.h"
+#include "run_audit.h"
 #include "run_corvane.h"
 #include "temp_dir.h"
 
@@ -27,18 +28,7 @@ using testing::TempDir;
 
 constexpr const char* kPython = "/usr/bin/python3";
 
-RunResult run_audit(const std::string& directory, std::vector<std::string> options) {
-  return testing::run_in_child([&] {
-    std::vector<std::string> words = testing::test_wrapper();
-    words.insert(words.end(), {CORVANE_AUDIT_BINARY, "--dir", directory});
-    words.insert(words.end(), options.begin(), options.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    std::abort();
-  });
-}
+using testing::run_audit;
 
 struct Ran {
   std::string output;

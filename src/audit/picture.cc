@@ -38,9 +38,22 @@ std::optional<DayKey> DayLinks::find(std::int32_t day) const {
   return std::nullopt;
 }
 
+std::optional<DayKey> DayLinks::find(std::int32_t year, std::int32_t day) const {
+  if (day < 0 || day > 366) {
+    for (const DayKey& key : odd_days_) {
+      if (key.day == day && key.year == year) return key;
+    }
+  } else {
+    for (const auto& [y, days] : years_) {
+      if (y == year && days[static_cast<std::size_t>(day)]) return DayKey{year, day};
+    }
+  }
+  return find(day);
+}
+
 void append_day_link(std::string& out, const DayLinks& links, std::int32_t day, std::int32_t year,
                      void (*name)(std::string&, const DayKey&)) {
-  const std::optional<DayKey> key = links.find(day);
+  const std::optional<DayKey> key = links.find(year, day);
   if (!key) {
     name(out, {year, day});
     return;

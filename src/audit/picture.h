@@ -61,14 +61,15 @@ class DayLinks {
   // The day numbered `day` on the page: in the first year that has it (a
   // finding names its day without the year).
   std::optional<DayKey> find(std::int32_t day) const;
+  // The day `day` of `year` on the page; else as find(day).
+  std::optional<DayKey> find(std::int32_t year, std::int32_t day) const;
 
  private:
   std::vector<std::pair<std::int32_t, std::bitset<367>>> years_;
   std::vector<DayKey> odd_days_;
 };
 
-// `name` of the day numbered `day`, a link to its section where it has one;
-// otherwise of that day in `year`.
+// `name` of day `day` of `year`, a link to its section where it has one.
 void append_day_link(std::string& out, const DayLinks& links, std::int32_t day, std::int32_t year,
                      void (*name)(std::string&, const DayKey&));
 
@@ -89,6 +90,7 @@ class CruisePicture final : public Sink {
  private:
   std::FILE* out_;
   RunHead head_;  // the first run's
+  std::vector<RunHead> heads_;  // every run's, in order
   bool begun_ = false;
   std::int32_t year_ = 0;  // of the run under way
   std::unique_ptr<DayChart> chart_;  // the day under way

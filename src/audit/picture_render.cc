@@ -2,6 +2,7 @@
 // grid with its legend, a chart per day.
 #include <algorithm>
 #include <cerrno>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -79,7 +80,7 @@ void append_style(std::string& out) {
   out += "</style>";
 }
 
-void append_summary(std::string& out, const RunHead& head, const RunEnd& end, std::int64_t days,
+void append_summary(std::string& out, std::span<const RunHead> heads, const RunEnd& end, std::int64_t days,
                     const std::int64_t (&cells)[kCellKinds], const DayLinks& links) {
   out += "<p>";
   append_count(out, "", days);
@@ -98,7 +99,7 @@ void append_summary(std::string& out, const RunHead& head, const RunEnd& end, st
   if (end.stop) {
     if (end.stop->day) {
       out += " corvane stops on ";
-      append_day_link(out, links, *end.stop->day, year_of(head), append_day_name);
+      append_day_link(out, links, *end.stop->day, end.stop->year, append_day_name);
       if (end.stop->hour) {
         out += ", hour ";
         append_zero_filled(out, *end.stop->hour, 2);
@@ -110,18 +111,28 @@ void append_summary(std::string& out, const RunHead& head, const RunEnd& end, st
       out += " corvane stops at its settings file.";
     }
   }
-  out += "</p>";
-  if (head.settings) {
-    out += "<p>Primary files ";
-    append_escaped(out, head.settings->primary_prefix);
-    out += "…, secondary files ";
-    append_escaped(out, head.settings->secondary_prefix);
-    out += "…; ";
-  } else {
-    out += "<p>";
+  out += "</p><ul class=\"runs\">";
+  for (const RunHead& head : heads) {
+    out += "<li>Settings file ";
+    append_escaped(out, head.settings_file);
+    if (head.settings) {
+      out += ": primary files ";
+      append_escaped(out, head.settings->primary_prefix);
+      out += "…, secondary files ";
+      append_escaped(out, head.settings->secondary_prefix);
+      out += "…, year ";
+      append_zero_filled(out, head.settings->year, 2);
+      out += ", days ";
+      append_zero_filled(out, head.settings->first_day, 3);
+      out += " to ";
+      append_zero_filled(out, head.settings->last_day, 3);
+    } else {
+      out += ": not read";
+    }
+    out += "</li>";
   }
-  out += "pairs count as aligned up to ";
-  append_fixed(out, head.max_skew_s, 3);
+  out += "</ul><p>Pairs count as aligned up to ";
+  append_fixed(out, heads.empty() ? 1.0 : heads.front().max_skew_s, 3);
   out += " s apart (--max-skew).</p>";
 }
 
@@ -178,7 +189,7 @@ void append_findings(std::string& out, FindingsBook& book, double max_skew_s, co
   for (const Finding& finding : book.listed()) {
     append_count(out, "<tr class=\"finding\"><td>", ++number);
     out += "</td><td>";
-    if (finding.day) append_day_link(out, links, *finding.day, year, append_day_short);
+    if (finding.day) append_day_link(out, links, *finding.day, finding.year.value_or(year), append_day_short);
     out += "</td><td>";
     if (finding.hour) append_zero_filled(out, *finding.hour, 2);
     out += "</td><td>";
@@ -206,6 +217,7 @@ void CruisePicture::begin(const RunHead& head) {
   if (!begun_) head_ = head;
   begun_ = true;
   year_ = year_of(head);
+  heads_.push_back(head);
 }
 
 void CruisePicture::hour(std::int32_t day, const HourReport& hour, std::span<const PairFacts> pairs) {
@@ -232,14 +244,19 @@ void CruisePicture::day(const DayReport& day, std::span<const Finding> findings)
 bool CruisePicture::finish(const RunEnd& end) {
   std::string page;
   page += "<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>";
+  // Every settings file's year and days.
   std::string title = "corvane-audit";
-  if (head_.settings) {
-    title += ": year ";
-    append_zero_filled(title, head_.settings->year, 2);
+  const char* separator = ": ";
+  for (const RunHead& head : heads_) {
+    if (!head.settings) continue;
+    title += separator;
+    title += "year ";
+    append_zero_filled(title, head.settings->year, 2);
     title += ", days ";
-    append_zero_filled(title, head_.settings->first_day, 3);
+    append_zero_filled(title, head.settings->first_day, 3);
     title += " to ";
-    append_zero_filled(title, head_.settings->last_day, 3);
+    append_zero_filled(title, head.settings->last_day, 3);
+    separator = "; ";
   }
   append_escaped(page, title);
   page += "</title>";
@@ -249,7 +266,7 @@ bool CruisePicture::finish(const RunEnd& end) {
   page += "</h1><p>Run directory ";
   append_escaped(page, head_.directory);
   page += "</p>";
-  append_summary(page, head_, end, rows_, cells_, days_);
+  append_summary(page, heads_, end, rows_, cells_, days_);
   page += "<nav><a href=\"#findings\">Findings</a><a href=\"#hours\">Hours</a><a href=\"#days\">Days</a></nav>";
   const auto put = [&] {
     if (failure_ == 0 && std::fwrite(page.data(), 1, page.size(), out_) != page.size()) failure_ = errno;

@@ -433,6 +433,46 @@ TEST(PicturePage, FindingsMostSeriousFirstEachLinkingToItsDay) {
   EXPECT_NE(texts.find("directory &lt;warning&gt; does"), std::string::npos) << texts;
 }
 
+// A cruise across the year end: day 1 of two years, each its own section;
+// a finding and the stop link to the day of their own year, and the title
+// and summary name both settings files.
+TEST(PicturePage, FindingsLinkToTheirDayOfTheirYear) {
+  RunHead first;
+  first.settings_file = "old.inp";
+  first.settings = SettingsValues{"nav/gps", "gyro/hdg", 1, 1, 24};
+  RunHead second = first;
+  second.settings_file = "new.inp";
+  second.settings->year = 25;
+  PageWriter writer(first);
+  const auto one_day = [&](std::int32_t year) {
+    DayReport day;
+    day.year = year;
+    day.day = 1;
+    day.day_file = "ship";
+    day.day_file += std::to_string(year) + "001.dat";
+    day.hours.push_back(combined_hour(0));
+    Finding f = finding(FindingKind::unwritten_values, 1, 0);
+    f.year = year;
+    writer.day(day, {f});
+  };
+  one_day(24);
+  writer.begin(second);
+  one_day(25);
+  Stop stop;
+  stop.day = 1;
+  stop.hour = 0;
+  stop.year = 25;
+  const std::string page = writer.finish(stop);
+  std::vector<std::string> days;
+  for (const std::string& row : between(page, "<tr class=\"finding\">", "</tr>"))
+    for (const std::string& link : between(row, "<a href=\"#", "\"")) days.push_back(link);
+  EXPECT_EQ(days, (std::vector<std::string>{"day-24-1", "day-25-1"}));
+  EXPECT_NE(page.find("corvane stops on <a href=\"#day-25-1\">"), std::string::npos);
+  EXPECT_NE(page.find("<h1>corvane-audit: year 24, days 001 to 001; year 25, days 001 to 001</h1>"), std::string::npos);
+  EXPECT_NE(page.find("<li>Settings file old.inp: primary files nav/gps…"), std::string::npos);
+  EXPECT_NE(page.find("<li>Settings file new.inp: primary files nav/gps…"), std::string::npos);
+}
+
 // What a person reads first comes first: the summary, the findings, the
 // hours, then the charts.
 TEST(PicturePage, SummaryAndFindingsBeforeTheGridAndTheCharts) {

@@ -32,6 +32,7 @@ struct Stop {
   std::string text;         // the value refused
   std::optional<std::int32_t> day;  // none for the settings file
   std::optional<int> hour;
+  std::int32_t year = 0;  // of the settings file whose run it ends
 };
 
 struct Misaligned {
@@ -105,7 +106,8 @@ struct Totals {
   std::int64_t days = 0;
   std::int64_t hours_combined = 0;
   std::int64_t hours_skipped = 0;
-  std::int64_t lines = 0;
+  std::int64_t lines = 0;             // day lines corvane writes
+  std::int64_t lines_after_stop = 0;  // day lines the audit reads past corvane's stops
   std::int64_t unpaired_primary = 0;
   std::int64_t unpaired_secondary = 0;
   std::int64_t misaligned_pairs = 0;
@@ -116,6 +118,24 @@ struct Totals {
   RecordLosses losses;
   std::int64_t findings = 0;
 };
+
+// What a stretch of the cruise (an hour, a day, the whole of it) writes,
+// loses and flags.
+struct LineCounts {
+  std::int64_t lines = 0;             // day lines corvane writes
+  std::int64_t lines_after_stop = 0;  // day lines the audit reads past the stop
+  RecordLosses losses;
+  std::int64_t misaligned_pairs = 0;
+  std::int64_t stale_comma_fields = 0;
+  std::int64_t asterisk_fields = 0;
+  std::int64_t nan_fields = 0;
+
+  LineCounts& operator+=(const LineCounts& more);
+};
+
+LineCounts counts_of(const HourReport& hour);
+LineCounts counts_of(const DayReport& day);
+LineCounts counts_of(const Totals& totals);
 
 const char* name_of(HourEnd end);
 const char* name_of(DayFileState state);

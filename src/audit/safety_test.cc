@@ -22,8 +22,19 @@
 
 #include "audit/audit.h"
 #include "audit/sinks/json_sink.h"
+#include "run_audit.h"
 #include "run_corvane.h"
 #include "temp_dir.h"
+
+// clang tells of AddressSanitizer through __has_feature, not __SANITIZE_ADDRESS__.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ADDRESS_SANITIZER_IN_CLANG 1
+#endif
+#endif
+#ifndef ADDRESS_SANITIZER_IN_CLANG
+#define ADDRESS_SANITIZER_IN_CLANG 0
+#endif
 
 namespace corvane {
 namespace {
@@ -33,23 +44,7 @@ using testing::RunResult;
 using testing::TempDir;
 using testing::write_file;
 
-// The audit in `directory` with `options`; `before` runs in the child first.
-// A child that does not end within 30 s is ended by SIGALRM.
-RunResult audit(const std::string& directory, std::vector<std::string> options,
-                const std::function<void()>& before = {}, const std::string& binary = CORVANE_AUDIT_BINARY) {
-  return testing::run_in_child([&] {
-    if (before) before();
-    std::vector<std::string> words = testing::test_wrapper();
-    words.insert(words.end(), {binary, "--dir", directory});
-    words.insert(words.end(), options.begin(), options.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    alarm(30);
-    execvp(argv[0], argv.data());
-    std::abort();
-  });
-}
+using testing::run_audit;
 
 std::string hourly(int day, int hour, char stream) {
   char text[32];
@@ -113,7 +108,7 @@ TEST(AuditOutput, PageOntoAnInputIsRefusedAndTheInputKept) {
     for (const char* name : {"ship.inp", "link"}) before.push_back(dir.read(name));
     before.push_back(dir.read(hourly(7, 0, 'p')));
     before.push_back(dir.read(day_file(8)));
-    const RunResult result = audit(dir.path(), {"--html", dir.file(c.target)});
+    const RunResult result = run_audit(dir.path(), {"--html", dir.file(c.target)});
     EXPECT_EQ(result.exit_status, 2);
     EXPECT_EQ(result.err.rfind("corvane-audit: ", 0), 0u) << result.err;
     EXPECT_NE(result.err.find(c.refusal), std::string::npos) << result.err;
@@ -142,7 +137,7 @@ TEST(AuditOutput, PageThatCannotBeWrittenWholeKeepsTheEarlierOne) {
   std::filesystem::copy(std::filesystem::path(CORVANE_SOURCE_DIR) / "examples" / "cruise", dir.path(),
                         std::filesystem::copy_options::recursive);
   dir.write("page.html", "an earlier page\n");
-  const RunResult limited = audit(dir.path(), {"--html", dir.file("page.html")}, [] {
+  const RunResult limited = run_audit(dir.path(), {"--html", dir.file("page.html")}, [] {
     const struct rlimit limit = {20000, 20000};
     setrlimit(RLIMIT_FSIZE, &limit);
   });
@@ -160,7 +155,7 @@ TEST(AuditOutput, PageThatCannotBeWrittenWholeKeepsTheEarlierOne) {
         mount("corvane-test", disk.c_str(), "tmpfs", 0, "size=16k") != 0)
       testing::end_child(200);
     testing::write_file(disk + "/page.html", "an earlier page\n");
-    const RunResult run = audit(dir.path(), {"--html", disk + "/page.html"});
+    const RunResult run = run_audit(dir.path(), {"--html", disk + "/page.html"});
     std::string left;
     for (const auto& entry : std::filesystem::directory_iterator(disk)) left += entry.path().filename().string() + " ";
     std::fputs((testing::read_file(disk + "/page.html") + left).c_str(), stdout);
@@ -210,7 +205,7 @@ TEST(AuditFifo, FifoWhereAFileIsExpectedIsReportedNeverRead) {
     const int held = open(dir.file(c.name).c_str(), O_RDWR | O_NONBLOCK);
     ASSERT_GE(held, 0);
     ASSERT_EQ(write(held, "a writer's data\n", 16), 16);
-    const RunResult result = audit(dir.path(), {"--json"});
+    const RunResult result = run_audit(dir.path(), {"--json"});
     EXPECT_EQ(result.signal, 0) << "ended by the alarm: it waited";
     EXPECT_EQ(result.exit_status, c.status) << result.err;
     const Json report = Json::parse(result.out);
@@ -240,7 +235,7 @@ TEST(AuditFaults, ReadErrorIsTheHoursStopAndTheAuditGoesOn) {
   write_cruise(dir, 7, 8);
   std::remove(dir.file(hourly(7, 0, 'p')).c_str());
   ASSERT_EQ(symlink("/proc/self/mem", dir.file(hourly(7, 0, 'p')).c_str()), 0);
-  const RunResult result = audit(dir.path(), {"--json"});
+  const RunResult result = run_audit(dir.path(), {"--json"});
   EXPECT_EQ(result.exit_status, 1) << result.err;
   EXPECT_EQ(result.err, "");
   const Json report = Json::parse(result.out);
@@ -293,7 +288,7 @@ TEST(AuditFaults, ReadOnlyDayFileIsTheStopAtItsFirstLine) {
   for (int day : {8, 9}) ASSERT_EQ(chmod(dir.file(day_file(day)).c_str(), 0444), 0);
   const std::string binary = testing::running_as_root() ? testing::binary_for_nobody(CORVANE_AUDIT_BINARY)
                                                          : std::string(CORVANE_AUDIT_BINARY);
-  const RunResult result = audit(
+  const RunResult result = run_audit(
       dir.path(), {"--json"},
       [] {
         if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
@@ -306,7 +301,13 @@ TEST(AuditFaults, ReadOnlyDayFileIsTheStopAtItsFirstLine) {
                                   {"column", nullptr}, {"text", ""}, {"day", 8}, {"hour", 0}}));
   EXPECT_EQ(findings_of(report, "stop").size(), 1u);
   EXPECT_EQ(findings_of(report, "later_stop").size(), 0u) << "day 9 writes no line";
-  EXPECT_EQ(report["runs"][0]["days"][1]["day_file_state"], "matches");
+  // Day 8's file keeps the lines of the earlier run; corvane writes none of them now.
+  const Json& days = report["runs"][0]["days"];
+  EXPECT_EQ(days[1]["day_file_state"], "matches");
+  EXPECT_EQ(days[1]["lines"], 0);
+  EXPECT_EQ(days[1]["lines_after_stop"], 3);
+  EXPECT_EQ(report["totals"]["lines"], 3);
+  EXPECT_EQ(report["totals"]["lines_after_stop"], 3);
 }
 
 // Day names that lead to one file: by a link, and the '***' of days past 999.
@@ -315,7 +316,7 @@ TEST(AuditDays, DayNamesOfOneFileAreAFindingNamingBothDays) {
   write_cruise(dir, 7, 8);
   ASSERT_EQ(symlink(day_file(7).c_str(), dir.file(day_file(8)).c_str()), 0);
   ASSERT_EQ(testing::run_corvane(dir.path()).exit_status, 0);
-  Json report = Json::parse(audit(dir.path(), {"--json"}).out);
+  Json report = Json::parse(run_audit(dir.path(), {"--json"}).out);
   Json shared = findings_of(report, "shared_day_file");
   ASSERT_EQ(shared.size(), 1u) << report.dump();
   EXPECT_EQ(shared[0]["message"], "day 8: " + dir.file(day_file(8)) +
@@ -330,7 +331,7 @@ TEST(AuditDays, DayNamesOfOneFileAreAFindingNamingBothDays) {
     std::string far_name = name;
     std::filesystem::rename(far.file(name), far.file(far_name.replace(3, 3, "***")));
   }
-  report = Json::parse(audit(far.path(), {"--json"}).out);
+  report = Json::parse(run_audit(far.path(), {"--json"}).out);
   shared = findings_of(report, "shared_day_file");
   ASSERT_EQ(shared.size(), 2u);
   EXPECT_EQ(shared[0]["day"], 1001);
@@ -359,13 +360,13 @@ TEST(AuditUsage, BadValuesAreOneLineUsageErrors) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
-    const RunResult result = audit(dir.path(), c.options);
+    const RunResult result = run_audit(dir.path(), c.options);
     EXPECT_EQ(result.exit_status, 2);
     EXPECT_EQ(result.err, c.message);
     EXPECT_EQ(result.out, "");
   }
-  EXPECT_EQ(audit(dir.path(), {"--max-skew", "3600"}).exit_status, 1);
-  const RunResult absent = audit(dir.file("absent"), {});
+  EXPECT_EQ(run_audit(dir.path(), {"--max-skew", "3600"}).exit_status, 1);
+  const RunResult absent = run_audit(dir.file("absent"), {});
   EXPECT_EQ(absent.exit_status, 2);
   EXPECT_EQ(absent.err, "corvane-audit: cannot use the directory " + dir.file("absent") + ": No such file or directory\n");
 }
@@ -374,7 +375,7 @@ TEST(AuditUsage, BadValuesAreOneLineUsageErrors) {
 TEST(AuditText, ControlBytesFromTheRunDirectoryAreEscaped) {
   TempDir dir;
   dir.write("ship.inp", "p\x1b]0;owned\x07\ns\n7 7\n4\n");
-  const RunResult result = audit(dir.path(), {});
+  const RunResult result = run_audit(dir.path(), {});
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(result.out.find('\x1b'), std::string::npos);
   EXPECT_NE(result.out.find("settings ship.inp: primary 'p\\x1B]0;owned\\x07'"), std::string::npos) << result.out;
@@ -385,17 +386,17 @@ TEST(AuditText, ControlBytesFromTheRunDirectoryAreEscaped) {
   write_file(deep + "/ship.inp", primary + "\n" + secondary + "\n7 7\n4\n");
   write_file(deep + "/" + primary + "0400700.p01", "HDR      00 00\n0000000,a,b,c,d,e,f,1,2,r\n0001000,a,b,c,d,e,f,1,2,r\n");
   write_file(deep + "/" + secondary + "0400700.p02", "HDR      00 00\n0000200,3,T\n");
-  const RunResult long_names = audit(deep, {});
-  const std::string expected = "records left unpaired: 1 primary, 0 secondary, from line 3 (" + deep + "/" + primary +
-                               "0400700.p01, " + deep + "/" + secondary + "0400700.p02)\n";
+  const RunResult long_names = run_audit(deep, {});
+  const std::string expected = "records left unpaired: 1 primary, 0 secondary, from line 3 of " + deep + "/" + primary +
+                               "0400700.p01 (" + deep + "/" + secondary + "0400700.p02 ends first)\n";
   EXPECT_GT(expected.size(), 512u);
   EXPECT_NE(long_names.out.find(expected), std::string::npos) << long_names.out;
 }
 
 // Peak memory does not grow with the number of days: 5000 against 10 (the
-// findings book full, the day lines spooled to a file).
+// day lines spooled to a file, the skipped hours one finding).
 TEST(AuditMemory, PeakMemoryStaysFlatOverManyDays) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || ADDRESS_SANITIZER_IN_CLANG
   GTEST_SKIP() << "the sanitizer's own memory hides the audit's";
 #endif
   if (!testing::test_wrapper().empty()) GTEST_SKIP() << "the peak is the wrapper's (an emulator's) own";
@@ -405,16 +406,16 @@ TEST(AuditMemory, PeakMemoryStaysFlatOverManyDays) {
   RunResult result;
   for (const char* range : {"0 9", "0 4999"}) {
     dir.write("ship.inp", std::string("p\ns\n") + range + "\n4\n");
-    result = audit(dir.path(), {});
+    result = run_audit(dir.path(), {});
     ASSERT_EQ(result.exit_status, 1);
     peak[k++] = result.max_rss_kb;
   }
-  // Every day's line came back from the spool, and the findings past the
-  // listed ones are counted.
+  // Every day's line came back from the spool; the skipped hours and the
+  // days without hourly files are one finding each.
   EXPECT_NE(result.out.find("\nday 4999  ship04***.dat  hours  0 combined, 24 skipped"), std::string::npos);
-  EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 1 + 5000 + 1 + 1000 + 1);
-  EXPECT_NE(result.out.find("\n  ... and 124002 more, not listed: 4961 days without hourly files, 1 day files missing, "
-                               "119040 skipped hours\n"), std::string::npos);
+  EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 1 + 5000 + 1 + 1 + 4);
+  EXPECT_NE(result.out.find("\n  day 0 hour 00 to day 4999 hour 23: 120000 hours skipped: the primary files "),
+            std::string::npos);
   EXPECT_LT(peak[1], peak[0] + peak[0] / 10) << peak[0] << " KB for 10 days, " << peak[1] << " KB for 5000";
   RecordProperty("peak_kb_10_days", static_cast<int>(peak[0]));
   RecordProperty("peak_kb_5000_days", static_cast<int>(peak[1]));

@@ -10,6 +10,7 @@
 
 #include "audit/hour/mend.h"
 #include "audit/hour/misalignment.h"
+#include "audit/report.h"
 
 namespace corvane::audit {
 
@@ -22,7 +23,7 @@ enum class FindingKind : std::uint8_t {
   empty_range,               // numbers[0] first day, numbers[1] last day
   day_out_of_range,          // numbers[0] first day, numbers[1] last day
   day_in_two_runs,           // file, other_file: the settings files; numbers: first day, last day, year
-  missing_directory,         // file: the directory; subject: the stream
+  missing_directory,         // file: the directory; subject: the stream; numbers[0] the hours skipped for it
   day_without_hourly_files,  //
   shared_day_file,           // file; numbers[0] the earlier day whose lines the later overwrites
   day_file_differs,          // file; numbers[0] the first differing line
@@ -71,7 +72,18 @@ struct Finding {
   double seconds = 0;
   std::uint8_t file_kind = 0;  // FileKind of not_a_file
   std::uint64_t order = 0;     // set by the findings book: the order found
+  // Findings of one cause over a stretch of hours or days are one: `day` and
+  // `hour` are its first place, these its last (none for a single place).
+  std::optional<std::int32_t> last_day;
+  std::optional<int> last_hour;
+  std::string last_file;  // hour_skipped: the last file skipped for
+  int run = 0;            // the settings file's place in the cruise, from 0
+  std::int64_t step = 0;  // the hour's (or day's) place in the walk of the cruise
 };
+
+// Whether findings of this kind that follow each other (or, for a missing
+// directory, any of them) are one finding.
+bool grouped(FindingKind kind);
 
 struct FindingLook {
   const char* key;      // the kind in JSON
@@ -89,6 +101,10 @@ std::string describe(const Finding& finding, double max_skew_s);
 
 // "day 7 hour 05: ", "day 7: " or "" (the settings, the whole run).
 std::string place_of(const Finding& finding);
+
+// What a stretch lost and flagged, in words, the zero counts left out:
+// "7 records lost (4 hour skipped, 3 unpaired); 4 pairs misaligned"; "" when nothing.
+std::string losses_words(const LineCounts& counts);
 
 // The text of a condition as the diagnostic line gives it ("file not found").
 std::string condition_text(int condition);

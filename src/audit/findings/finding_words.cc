@@ -158,6 +158,34 @@ std::string short_line_words(const Finding& f) {
 
 const FindingLook& look(FindingKind kind) { return kLooks[static_cast<int>(kind)]; }
 
+std::string losses_words(const LineCounts& c) {
+  std::string text;
+  const auto part = [&](std::int64_t count, const char* one, const char* many) {
+    if (count == 0) return;
+    if (!text.empty()) text += "; ";
+    text += number(count) + (count == 1 ? one : many);
+  };
+  if (const std::int64_t lost = c.losses.total(); lost > 0) {
+    std::string causes;
+    const auto cause = [&](std::int64_t count, const char* words) {
+      if (count == 0) return;
+      if (!causes.empty()) causes += ", ";
+      causes += number(count);
+      causes += words;
+    };
+    cause(c.losses.hour_skipped, " hour skipped");
+    cause(c.losses.unpaired, " unpaired");
+    cause(c.losses.beyond_pair_limit, " beyond the pair limit");
+    cause(c.losses.after_stop, " after the stop");
+    text = number(lost) + (lost == 1 ? " record lost (" : " records lost (") + causes + ")";
+  }
+  part(c.misaligned_pairs, " pair misaligned", " pairs misaligned");
+  part(c.stale_comma_fields, " field from earlier comma columns", " fields from earlier comma columns");
+  part(c.asterisk_fields, " field as asterisks", " fields as asterisks");
+  part(c.nan_fields, " field as NaN", " fields as NaN");
+  return text;
+}
+
 std::string condition_text(int condition) {
   std::string_view text = catalogue_text(static_cast<Condition>(condition));
   std::size_t unit = text.find(", unit");
@@ -166,6 +194,18 @@ std::string condition_text(int condition) {
 
 std::string place_of(const Finding& f) {
   const std::string year = f.year && f.day ? "year " + number(*f.year) + " " : "";
+  const auto hour_text = [](int hour) {
+    std::string text = hour >= 0 && hour < 10 ? "0" : "";
+    text += number(hour);
+    return text;
+  };
+  if (f.day && f.hour && f.last_day && f.last_hour) {
+    if (*f.last_day == *f.day)
+      return year + "day " + number(*f.day) + " hours " + hour_text(*f.hour) + "-" + hour_text(*f.last_hour) + ": ";
+    return year + "day " + number(*f.day) + " hour " + hour_text(*f.hour) + " to day " + number(*f.last_day) +
+           " hour " + hour_text(*f.last_hour) + ": ";
+  }
+  if (f.day && f.last_day) return year + "days " + number(*f.day) + "-" + number(*f.last_day) + ": ";
   if (f.day && f.hour) {
     std::string text = year + "day ";
     text += number(*f.day);
@@ -196,9 +236,15 @@ std::string describe(const Finding& f, double max_skew_s) {
     case FindingKind::day_in_two_runs:
       return "days " + number(n[0]) + " to " + number(n[1]) + " of year " + number(n[2]) + " are named by both " +
              f.other_file + " and " + f.file + ": the later run writes their day files again";
-    case FindingKind::missing_directory:
-      return std::string("the ") + stream_word(f.subject) + " stream's directory " + f.file + " does not exist";
-    case FindingKind::day_without_hourly_files: return "no hourly file of either stream";
+    case FindingKind::missing_directory: {
+      const std::string text = std::string("the ") + stream_word(f.subject) + " stream's directory " + f.file +
+                               " does not exist";
+      if (n[0] == 0) return text;
+      return n[0] == 1 ? "skipped: " + text : number(n[0]) + " hours skipped: " + text;
+    }
+    case FindingKind::day_without_hourly_files:
+      return f.count > 1 ? number(f.count) + " days without an hourly file of either stream"
+                         : "no hourly file of either stream";
     case FindingKind::shared_day_file:
       return f.file + " is also the day file of day " + number(n[0]) + ": this day's lines overwrite those of day " +
              number(n[0]);
@@ -213,14 +259,24 @@ std::string describe(const Finding& f, double max_skew_s) {
       }
       return f.file + " is missing (" + number(n[0]) + " lines to write)";
     case FindingKind::hour_skipped:
+      if (f.count > 1) {
+        return number(f.count) + " hours skipped: the " + stream_word(f.subject) + " files " + f.file + " to " +
+               f.last_file + ": " + condition_text(f.condition) + " (" + number(f.condition) + ")";
+      }
       return std::string("skipped: the ") + stream_word(f.subject) + " file " + f.file + ": " +
              condition_text(f.condition) + " (" + number(f.condition) + ")";
-    case FindingKind::pair_limit_unpaired:
-      return "the " + number(kPairLimit) + "-pair limit leaves records unpaired: " + number(n[0]) + " primary, " +
-             number(n[1]) + " secondary" + files;
+    case FindingKind::pair_limit_unpaired: {
+      std::string text = "the " + number(kPairLimit) + "-pair limit leaves records unpaired";
+      if (f.count > 1) {
+        text += " in ";
+        text += number(f.count);
+        text += " hours";
+      }
+      return text + ": " + number(n[0]) + " primary, " + number(n[1]) + " secondary" + files;
+    }
     case FindingKind::unpaired:
       return "records left unpaired: " + number(n[0]) + " primary, " + number(n[1]) + " secondary, from line " +
-             number(n[2]) + files;
+             number(n[2]) + " of " + f.file + " (" + f.other_file + " ends first)";
     case FindingKind::misaligned: return misaligned_words(f, max_skew_s);
     case FindingKind::stale_comma_fields: return short_line_words(f);
     case FindingKind::unwritten_values:

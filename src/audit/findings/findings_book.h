@@ -32,7 +32,11 @@ class FindingsBook {
   std::size_t limit_;
   void keep(Finding finding);
 
+  // Merges `finding` into an open group of its cause; false when it starts one or stands alone.
+  bool merged(Finding& finding);
+
   std::vector<Finding> kept_;
+  std::vector<Finding> open_;  // groups still growing: one per cause at most
   std::optional<Finding> missing_;  // the day files missing, as one finding  // a heap, the least serious on top; sorted once listed
   bool closed_ = false;
   std::int64_t total_ = 0;

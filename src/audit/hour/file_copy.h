@@ -3,14 +3,14 @@
 #ifndef CORVANE_AUDIT_HOUR_FILE_COPY_H_
 #define CORVANE_AUDIT_HOUR_FILE_COPY_H_
 
-#include <optional>
 #include <string>
 
 namespace corvane::audit {
 
-// The bytes of the file `resolved_name` (as a connection resolved it); none
-// when it cannot be opened or a read fails.
-std::optional<std::string> copy_of_file(const std::string& resolved_name);
+// Puts the bytes of the file `resolved_name` (as a connection resolved it)
+// into `bytes`, whose room is kept from one hour to the next; false when it
+// cannot be opened or a read fails.
+bool copy_of_file(const std::string& resolved_name, std::string& bytes);
 
 }  // namespace corvane::audit
 

@@ -116,6 +116,8 @@ Json finding_json(const Finding& f, std::int64_t rank, double max_skew_s) {
   j["year"] = f.year ? Json(*f.year) : Json(nullptr);
   j["day"] = f.day ? Json(*f.day) : Json(nullptr);
   j["hour"] = f.hour ? Json(*f.hour) : Json(nullptr);
+  j["last_day"] = f.last_day ? Json(*f.last_day) : Json(nullptr);
+  j["last_hour"] = f.last_hour ? Json(*f.last_hour) : Json(nullptr);
   j["day_file"] = f.day_file.empty() ? Json(nullptr) : text(f.day_file);
   j["day_file_lines"] = f.day_file_first_line > 0 ? Json::array({f.day_file_first_line, f.day_file_last_line})
                                                   : Json(nullptr);
@@ -212,6 +214,7 @@ bool JsonSink::finish(const RunEnd& end) {
                        {"hours_combined", t.hours_combined},
                        {"hours_skipped", t.hours_skipped},
                        {"lines", t.lines},
+                       {"lines_after_stop", t.lines_after_stop},
                        {"unpaired_primary", t.unpaired_primary},
                        {"unpaired_secondary", t.unpaired_secondary},
                        {"misaligned_pairs", t.misaligned_pairs},

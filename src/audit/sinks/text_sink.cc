@@ -58,6 +58,24 @@ void TextSink::day(const DayReport& day, std::span<const Finding>) {
                           right(std::to_string(combined), 2) + " combined, " + right(std::to_string(skipped), 2) +
                           " skipped  " + right(std::to_string(day.lines), 6) + " lines  " + state) +
                 "\n");
+  // What each hour and the day lost and flagged, where anything.
+  bool any = false;
+  for (const HourReport& hour : day.hours) {
+    const LineCounts counts = counts_of(hour);
+    const std::string lost = losses_words(counts);
+    if (lost.empty()) continue;
+    any = true;
+    std::string line = std::string(hour.hour < 10 ? "  hour 0" : "  hour ") + std::to_string(hour.hour) + ": ";
+    line += hour.state == HourState::combined ? std::to_string(counts.lines) + " lines; " : "skipped; ";
+    lines_.append(line + lost + "\n");
+  }
+  if (any) {
+    std::string line = "  day ";
+    line += std::to_string(day.day);
+    line += ": ";
+    line += losses_words(counts_of(day));
+    lines_.append(line + "\n");
+  }
 }
 
 bool TextSink::finish(const RunEnd& end) {
@@ -70,6 +88,16 @@ bool TextSink::finish(const RunEnd& end) {
     return put(text);
   }
   if (!lines_.copy_to(out_)) failure_ = errno != 0 ? errno : EIO;
+  std::string totals = "totals: ";
+  totals += std::to_string(t.days) + " days, " + std::to_string(t.hours_combined) + " hours combined, " +
+            std::to_string(t.hours_skipped) + " skipped, " + std::to_string(t.lines) + " lines";
+  if (t.lines_after_stop > 0) {
+    totals += " (";
+    totals += std::to_string(t.lines_after_stop);
+    totals += " more past the stop not written)";
+  }
+  if (const std::string lost = losses_words(counts_of(t)); !lost.empty()) totals += "; " + lost;
+  put(totals + "\n");
   const std::int64_t total = end.findings.total();
   put(std::to_string(total) + (total == 1 ? " finding" : " findings") + ", the most serious first:\n");
   for (const Finding& finding : end.findings.listed()) put("  " + finding_line(finding, max_skew_s_) + "\n");
