@@ -104,22 +104,25 @@ inline ByteMarks mark_bytes(const char* field, std::size_t length, char mark) {
   // or more (without a CR), so blanks over the 32 bytes from its end reach
   // past the field. Each word is looked at once, as it is loaded, and the
   // bytes that are not the mark are gathered (fewer steps than the marks).
+  // The words are taken last to first, so that each word's eight bits join
+  // the bits so far from below.
+  const auto join = join_byte_bits;
   std::uint64_t odd = 0;
   std::uint64_t others_low = 0;
   std::uint64_t others_high = 0;
   std::uint64_t other_feeds = 0;
-#pragma GCC unroll 8
-  for (std::size_t i = 0; i < 8; ++i) {
-    const std::uint64_t word = load_word(from + 8 * i);
-    odd |= (word - kOnes * ('\n' + 1)) | word;
-    others_low |= byte_bits(ascii_bytes_other(word, mark)) << (8 * i);
-  }
 #pragma GCC unroll 4
-  for (std::size_t i = 8; i < kWords; ++i) {
+  for (std::size_t i = kWords; i-- > 8;) {
     const std::uint64_t word = load_word(from + 8 * i);
     odd |= word;
-    other_feeds |= byte_bits(ascii_bytes_other(word, '\n')) << (8 * (i - 8));
-    others_high |= byte_bits(ascii_bytes_other(word, mark)) << (8 * (i - 8));
+    other_feeds = join(other_feeds, ascii_bytes_other(word, '\n'));
+    others_high = join(others_high, ascii_bytes_other(word, mark));
+  }
+#pragma GCC unroll 8
+  for (std::size_t i = 8; i-- > 0;) {
+    const std::uint64_t word = load_word(from + 8 * i);
+    odd |= (word - kOnes * ('\n' + 1)) | word;
+    others_low = join(others_low, ascii_bytes_other(word, mark));
   }
   const std::uint64_t feeds = ~other_feeds & 0xFFFF'FFFF;
   const bool ascii_mark = static_cast<unsigned char>(mark) < 0x80;

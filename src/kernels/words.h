@@ -77,6 +77,12 @@ inline std::size_t lowest_byte(std::uint64_t marked) { return static_cast<std::s
 // of its own, so nothing carries.
 inline std::uint64_t byte_bits(std::uint64_t marked) { return (marked * 0x0002'0408'1020'4081ULL) >> 56; }
 
+// `bits` moved up a byte, with the marks of `marked` (as byte_bits gives
+// them) below.
+inline std::uint64_t join_byte_bits(std::uint64_t bits, std::uint64_t marked) {
+  return (bits << 8) | byte_bits(marked);
+}
+
 // 0xFF in the lowest n bytes (n from 0 to 8).
 inline std::uint64_t low_bytes_mask(std::size_t n) {
   return n >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1;
