@@ -25,13 +25,6 @@ inline void put_bits(std::uint64_t bits, std::size_t at, ByteMarks& marks) {
   }
 }
 
-// The marks of `mark` in the pass's words, exactly whatever the bytes.
-inline ByteMarks word_marks(const std::uint64_t (&word)[kWords], char mark) {
-  ByteMarks found = {0, 0};
-  for (std::size_t i = 0; i < kWords; ++i) put_bits(byte_bits(bytes_equal(word[i], mark)), 8 * i, found);
-  return found;
-}
-
 }  // namespace line_detail
 
 inline ByteMarks mark_bytes(const char* field, std::size_t length, char mark) {
@@ -67,26 +60,40 @@ inline ByteMarks mark_bytes(const char* field, std::size_t length, char mark) {
   }
   if (feed >= pending) return false;
   if (feed == kPassBytes) {
-    // A line longer than the pass, whose line feed is pending: the field is
-    // its first bytes.
+    // A line longer than the pass, whose line feed is pending.
     const char* end = pending > kPassBytes ? find_line_feed(from + kPassBytes, pending - kPassBytes) : nullptr;
     if (end == nullptr) return false;
-    for (std::size_t at = 0; at < length; at += 8) store_word(field + at, word[at / 8]);
     feed = static_cast<std::size_t>(end - from);
-    const std::size_t count = feed - (from[feed - 1] == '\r');
-    if (count < length) std::memset(field + count, ' ', length - count);  // a CR at byte 95
-    *line = {feed, count, marks_below(line_detail::word_marks(word, mark), count < length ? count : length)};
-    return true;
   }
   std::size_t count = feed;
   if (count > 0 && from[count - 1] == '\r') --count;
   if (count == 1 && from[0] == '\x1a') return false;
-  for (std::size_t at = 0; at < length; at += 8) {
-    const std::size_t kept = count <= at ? 0 : count - at;
-    const std::uint64_t line_bytes = low_bytes_mask(kept);
-    store_word(field + at, (word[at / 8] & line_bytes) | (kBlanks & ~line_bytes));
+  // Whole words up to the field's length, then blanks from the line's end.
+  for (std::size_t at = 0; at < length; at += 8) store_word(field + at, word[at / 8]);
+  for (std::size_t at = count; at < length; at += 8) store_word(field + at, kBlanks);
+  // The marks of the words that hold the line's part of the field.
+  const std::size_t kept = count < length ? count : length;
+  ByteMarks found = {0, 0};
+  for (std::size_t i = 0; 8 * i < kept; ++i) {
+    const std::uint64_t bits = byte_bits(bytes_equal(word[i], mark));
+    if (i < 8) found.low |= bits << (8 * i);
+    else found.high |= bits << (8 * (i - 8));
   }
-  *line = {feed, count, marks_below(line_detail::word_marks(word, mark), count < length ? count : length)};
+  *line = {feed, count, marks_below(found, kept)};
+  return true;
+}
+
+// The rest of the pass for a line whose first 96 bytes hold no line feed,
+// with their marks.
+[[gnu::noinline]] inline bool pass_long_line(const char* from, std::size_t pending, char* field, std::size_t length,
+                                             ByteMarks marks, PassedLine* line) {
+  const char* end = pending > kPassBytes ? find_line_feed(from + kPassBytes, pending - kPassBytes) : nullptr;
+  if (end == nullptr) return false;
+  const auto feed = static_cast<std::size_t>(end - from);
+  const std::size_t count = feed - (from[feed - 1] == '\r');
+  for (std::size_t at = 0; at < length; at += 8) store_word(field + at, load_word(from + at));
+  for (std::size_t at = count; at < length; at += 8) store_word(field + at, kBlanks);  // a CR at byte 95
+  *line = {feed, count, marks_below(marks, count < length ? count : length)};
   return true;
 }
 
@@ -102,33 +109,36 @@ inline ByteMarks mark_bytes(const char* field, std::size_t length, char mark) {
   // that a byte's test takes three steps), none of the first 64 of the line
   // feed's value or below, and a line feed in the next 32. It holds 63 bytes
   // or more (without a CR), so blanks over the 32 bytes from its end reach
-  // past the field. Each word is looked at once, as it is loaded, and the
-  // bytes that are not the mark are gathered (fewer steps than the marks).
-  // The words are taken last to first, so that each word's eight bits join
-  // the bits so far from below.
-  const auto join = join_byte_bits;
+  // past the field. Other lines are told from it first.
   std::uint64_t odd = 0;
+#pragma GCC unroll 8
+  for (std::size_t i = 0; i < 8; ++i) {
+    const std::uint64_t word = load_word(from + 8 * i);
+    odd |= (word - kOnes * ('\n' + 1)) | word;
+  }
+#pragma GCC unroll 4
+  for (std::size_t i = 8; i < kWords; ++i) odd |= load_word(from + 8 * i);
+  const bool ascii_mark = static_cast<unsigned char>(mark) < 0x80;
+  if ((length >= kPassBytes) | (pending < kPassBytes) | ((odd & kHighBits) != 0) | !ascii_mark) [[unlikely]]
+    return pass_any_line(from, pending, field, length, mark, line);
+  // Each word's bytes that are not the mark (fewer steps than those that
+  // are), taken last to first, so that each word's eight bits join the bits
+  // so far from below.
   std::uint64_t others_low = 0;
   std::uint64_t others_high = 0;
   std::uint64_t other_feeds = 0;
 #pragma GCC unroll 4
   for (std::size_t i = kWords; i-- > 8;) {
     const std::uint64_t word = load_word(from + 8 * i);
-    odd |= word;
-    other_feeds = join(other_feeds, ascii_bytes_other(word, '\n'));
-    others_high = join(others_high, ascii_bytes_other(word, mark));
+    other_feeds = join_byte_bits(other_feeds, ascii_bytes_other(word, '\n'));
+    others_high = join_byte_bits(others_high, ascii_bytes_other(word, mark));
   }
 #pragma GCC unroll 8
-  for (std::size_t i = 8; i-- > 0;) {
-    const std::uint64_t word = load_word(from + 8 * i);
-    odd |= (word - kOnes * ('\n' + 1)) | word;
-    others_low = join(others_low, ascii_bytes_other(word, mark));
-  }
+  for (std::size_t i = 8; i-- > 0;)
+    others_low = join_byte_bits(others_low, ascii_bytes_other(load_word(from + 8 * i), mark));
   const std::uint64_t feeds = ~other_feeds & 0xFFFF'FFFF;
-  const bool ascii_mark = static_cast<unsigned char>(mark) < 0x80;
-  if ((length >= kPassBytes) | (pending < kPassBytes) | ((odd & kHighBits) != 0) | (feeds == 0) | !ascii_mark)
-      [[unlikely]]
-    return pass_any_line(from, pending, field, length, mark, line);
+  if (feeds == 0) [[unlikely]]
+    return pass_long_line(from, pending, field, length, {~others_low, ~others_high}, line);
   const std::size_t feed = 64 + static_cast<std::size_t>(std::countr_zero(feeds));
   std::size_t count = feed;
   if (from[count - 1] == '\r') [[likely]]
