@@ -13,7 +13,7 @@ namespace corvane {
 
 // The pair read in one pass: at least 11 commas that count in the primary
 // line's first 64 columns and 2 in the secondary's, and every field a
-// number. For it: both lines scanned into the table, `fields` as reading
+// number. For it: both lines scanned into the table, `values` as reading
 // field by field gives them (stamp_in_hour of read_record_times, the windows
 // of scan_primary_line and scan_secondary_line read by read_value_field), and
 // true. The kernel takes the usual shape (time columns all digits, fields of
@@ -23,7 +23,7 @@ namespace corvane {
 
 inline bool read_usual_pair(const char* primary, LineCommas primary_commas, const char* secondary,
                             LineCommas secondary_commas, const HourStamps& hour, CommaTable& table, CommaPrefix& prefix,
-                            PairFields& fields) {
+                            DayValues& values) {
   // The primary's commas from the 7th: its first 6 taken off at once when
   // its first 7 stand where the last primary line's did, otherwise one by
   // one, and the prefix kept for the next line. Then the secondary's from the 2nd.
@@ -70,18 +70,17 @@ inline bool read_usual_pair(const char* primary, LineCommas primary_commas, cons
   }
   // Commas that count stand at byte 6 or later, so comma 2 at 7 or later and
   // comma 8 at 13 or later.
-  PairNumbers numbers;
-  const PairShape shape = kernels::chosen::read_pair(primary, secondary, hour, end2, end9, end8, &numbers);
+  const PairShape shape = kernels::chosen::read_pair(primary, secondary, hour, end2, end9, end8, &values);
   if (shape != PairShape::usual) [[unlikely]] {
     if (shape == PairShape::other_times) {
       // Time columns of another layout (blanks for leading zeros, ...), as
       // read_record_times reads them.
       const RecordTimes times = read_record_times(primary, secondary);
       if (!(times.first.valid & times.second.valid)) return false;
-      numbers.stamps = NumberPair{
-          stamp_in_hour(hour.primary_start, hour.primary_minute + times.first.minute_offset, times.first.milliseconds),
-          stamp_in_hour(hour.secondary_start, hour.secondary_minute + times.second.minute_offset,
-                        times.second.milliseconds)};
+      values.primary_stamp =
+          stamp_in_hour(hour.primary_start, hour.primary_minute + times.first.minute_offset, times.first.milliseconds);
+      values.secondary_stamp = stamp_in_hour(hour.secondary_start, hour.secondary_minute + times.second.minute_offset,
+                                             times.second.milliseconds);
     }
     // Fields of another shape (wider, blanks, a sign, ...), each as read_value_field reads it.
     auto window = [](const char* line, std::size_t comma, std::size_t span) {
@@ -91,11 +90,11 @@ inline bool read_usual_pair(const char* primary, LineCommas primary_commas, cons
     const RealField field9 = read_value_field(window(primary, comma8, span9), kValueFieldWidth);
     const RealField field8 = read_value_field(window(primary, comma7, span8), kValueFieldWidth);
     if (!(field2.valid & field9.valid & field8.valid)) return false;
-    numbers.field2_field9 = NumberPair{field2.value, field9.value};
-    numbers.field8 = field8.value;
+    values.secondary_field2 = field2.value;
+    values.primary_field9 = field9.value;
+    values.primary_field8 = field8.value;
   }
   table.scan_full_then(primary_commas, secondary_commas);
-  fields = {numbers.stamps, numbers.field2_field9, numbers.field8};
   return true;
 }
 
