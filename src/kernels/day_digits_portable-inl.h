@@ -3,6 +3,7 @@
 #define CORVANE_KERNELS_DAY_DIGITS_PORTABLE_INL_H_
 
 #include <bit>
+#include <limits>
 
 #include "fields/fixed_shapes.h"
 #include "kernels/day_digits.h"
@@ -15,8 +16,9 @@ namespace day_detail {
 // x * 10^kDecimals rounded to an integer, ties to even, by adding 1.5 * 2^52
 // (exact while |y| < 2^51): the sum's bits less those of 1.5 * 2^52 are the
 // integer. Beyond that range, and for the infinities and not-a-number, they
-// lie far outside every text's limits. Also the largest square of a
-// rest so far, which is a number wherever the units are within those limits.
+// lie more than 2^51 from 0, outside every text's limits. Also the largest
+// square of a rest so far, which is a number wherever the units are within
+// those limits.
 template <int kDecimals>
 inline std::int64_t rounded_units(double x, double* largest_rest_squared) {
   constexpr double kShift = 0x1.8p52;
@@ -25,7 +27,8 @@ inline std::int64_t rounded_units(double x, double* largest_rest_squared) {
   const double rest = y - (shifted - kShift);
   const double rest_squared = rest * rest;
   *largest_rest_squared = rest_squared > *largest_rest_squared ? rest_squared : *largest_rest_squared;
-  return std::bit_cast<std::int64_t>(shifted) - std::bit_cast<std::int64_t>(kShift);
+  static_assert(std::numeric_limits<double>::is_iec559);
+  return static_cast<std::int64_t>(std::bit_cast<std::uint64_t>(shifted) - std::bit_cast<std::uint64_t>(kShift));
 }
 
 }  // namespace day_detail

@@ -295,7 +295,8 @@ void check_day_units(DayUnitsOf day_units) {
   // every column of an otherwise usual line.
   const double edges[] = {0.0, -0.0, 1.0, 0.999999, 0.9999995, 0.99999949, 999.9999995, 999.9999994, 1000.0,
                           0.05, 0.04, 0.95, 9999.95, 9999.94, 10000.0, -0.05, 0x1p31, -0x1p31, 0x1p51, -0x1p51,
-                          0x1p52, 1e300, -1e300, HUGE_VAL, -HUGE_VAL, std::nan(""), 5e-324, 429.4967295};
+                          0x1p52, -0x1.8p52 / 10 - 0.1, -0x1.8p52 / 1e6 - 1e-6, 1e300, -1e300, HUGE_VAL, -HUGE_VAL,
+                          std::nan(""), -std::nan(""), 5e-324, 429.4967295};
   for (int k = 0; k < 5; ++k) {
     for (double edge : edges) {
       double v[5] = {200.541667, 200.541678, 271.5, 12.5, 271.0};
