@@ -49,8 +49,10 @@ inline std::int64_t rounded_units(double x, double* largest_rest_squared) {
   constexpr std::int64_t kTimeAbove = fixed::kAbove<10, 6>;
   constexpr std::int64_t kValueAbove = fixed::kAbove<6, 1>;
   const bool off_half = rest_squared < 0.25;
-  if (off_half & within(all[0], kDay, kTimeAbove) & within(all[1], kDay, kTimeAbove) &
-      within(all[2], 1, kValueAbove) & within(all[3], 1, kValueAbove) & within(all[4], 1, kValueAbove)) [[likely]] {
+  const bool positive[5] = {within(all[0], kDay, kTimeAbove), within(all[1], kDay, kTimeAbove),
+                            within(all[2], 1, kValueAbove), within(all[3], 1, kValueAbove),
+                            within(all[4], 1, kValueAbove)};
+  if (off_half & positive[0] & positive[1] & positive[2] & positive[3] & positive[4]) [[likely]] {
     for (int k = 0; k < 5; ++k) u->units[k] = static_cast<std::int32_t>(all[k]);
     return DayTexts::positive;
   }
@@ -58,8 +60,10 @@ inline std::int64_t rounded_units(double x, double* largest_rest_squared) {
   constexpr std::int64_t kTimeBelow = fixed::kBelow<10, 6>;
   constexpr std::int64_t kValueBelow = fixed::kBelow<6, 1>;
   bool plain = off_half;
-  for (int k = 0; k < 5; ++k)
-    plain &= (all[k] != 0) & (k < 2 ? within(all[k], 1 - kTimeBelow, kTimeAbove) : within(all[k], 1 - kValueBelow, kValueAbove));
+  for (int k = 0; k < 5; ++k) {
+    const bool fits = k < 2 ? within(all[k], 1 - kTimeBelow, kTimeAbove) : within(all[k], 1 - kValueBelow, kValueAbove);
+    plain &= fits & (all[k] != 0);
+  }
   if (!plain) return DayTexts::undecided;
   for (int k = 0; k < 5; ++k) u->units[k] = static_cast<std::int32_t>(all[k]);
   return DayTexts::plain;
