@@ -2,6 +2,9 @@
 #ifndef CORVANE_KERNELS_DAY_DIGITS_PORTABLE_INL_H_
 #define CORVANE_KERNELS_DAY_DIGITS_PORTABLE_INL_H_
 
+#include <bit>
+#include <limits>
+
 #include "fields/fixed_shapes.h"
 #include "kernels/day_digits.h"
 
@@ -9,43 +12,61 @@ namespace corvane::kernels::portable {
 
 namespace day_detail {
 
-// x * 10^kDecimals rounded by nearest_int, and the square of the rest (1/4
-// or more on a half, or beyond the int32 range).
+// The units of a value, for the tests of the positive and the plain texts:
+// x * 10^kDecimals rounded to an integer, ties to even, by adding 1.5 * 2^52
+// (exact while |y| < 2^51): the sum's bits less those of 1.5 * 2^52 are the
+// integer. Beyond that range, and for the infinities and not-a-number, they
+// lie more than 2^51 from 0, outside every text's limits. Also the largest
+// square of a rest so far, which is a number wherever the units are within
+// those limits.
 template <int kDecimals>
-inline std::int32_t units_of(double x, double* rest_squared) {
+inline std::int64_t rounded_units(double x, double* largest_rest_squared) {
+  constexpr double kShift = 0x1.8p52;
   const double y = x * static_cast<double>(fixed::kPowersOfTen[kDecimals]);
-  const std::int32_t units = fixed::nearest_int(y);
-  const double rest = y - static_cast<double>(units);
-  *rest_squared = rest * rest;
-  return units;
+  const double shifted = y + kShift;
+  const double rest = y - (shifted - kShift);
+  const double rest_squared = rest * rest;
+  *largest_rest_squared = rest_squared > *largest_rest_squared ? rest_squared : *largest_rest_squared;
+  static_assert(std::numeric_limits<double>::is_iec559);
+  return static_cast<std::int64_t>(std::bit_cast<std::uint64_t>(shifted) - std::bit_cast<std::uint64_t>(kShift));
 }
 
 }  // namespace day_detail
 
 [[gnu::always_inline]] inline DayTexts day_units(const DayValues& v, DayUnits* u) {
-  using day_detail::units_of;
-  double r[5];
-  const std::int32_t all[5] = {units_of<6>(v.primary_stamp, &r[0]), units_of<6>(v.secondary_stamp, &r[1]),
-                               units_of<1>(v.secondary_field2, &r[2]), units_of<1>(v.primary_field9, &r[3]),
-                               units_of<1>(v.primary_field8, &r[4])};
-  // Not a number in a rest fails the test too.
-  if (!((r[0] < 0.25) & (r[1] < 0.25) & (r[2] < 0.25) & (r[3] < 0.25) & (r[4] < 0.25))) return DayTexts::undecided;
-  for (int k = 0; k < 5; ++k) u->units[k] = all[k];
-  constexpr auto kDay = static_cast<std::uint32_t>(fixed::kPowersOfTen[6]);
-  constexpr auto kTimeAbove = static_cast<std::uint32_t>(fixed::kAbove<10, 6>);
-  constexpr auto kValueAbove = static_cast<std::uint32_t>(fixed::kAbove<6, 1>);
-  auto time_positive = [](std::int32_t units) { return static_cast<std::uint32_t>(units) - kDay < kTimeAbove - kDay; };
-  auto value_positive = [](std::int32_t units) { return static_cast<std::uint32_t>(units) - 1 < kValueAbove - 1; };
-  bool positive = time_positive(all[0]);
-  bool plain = fixed::plain<10, 6>(all[0]);
-  for (int k = 1; k < 5; ++k) {
-    positive &= k < 2 ? time_positive(all[k]) : value_positive(all[k]);
-    plain &= k < 2 ? fixed::plain<10, 6>(all[k]) : fixed::plain<6, 1>(all[k]);
-  }
-  if (positive) [[likely]]
+  using day_detail::rounded_units;
+  double rest_squared = 0;
+  const std::int64_t all[5] = {rounded_units<6>(v.primary_stamp, &rest_squared),
+                               rounded_units<6>(v.secondary_stamp, &rest_squared),
+                               rounded_units<1>(v.secondary_field2, &rest_squared),
+                               rounded_units<1>(v.primary_field9, &rest_squared),
+                               rounded_units<1>(v.primary_field8, &rest_squared)};
+  // Within [low, high), as one unsigned compare.
+  auto within = [](std::int64_t units, std::int64_t low, std::int64_t high) {
+    return static_cast<std::uint64_t>(units - low) < static_cast<std::uint64_t>(high - low);
+  };
+  constexpr std::int64_t kDay = fixed::kPowersOfTen[6];
+  constexpr std::int64_t kTimeAbove = fixed::kAbove<10, 6>;
+  constexpr std::int64_t kValueAbove = fixed::kAbove<6, 1>;
+  const bool off_half = rest_squared < 0.25;
+  const bool positive[5] = {within(all[0], kDay, kTimeAbove), within(all[1], kDay, kTimeAbove),
+                            within(all[2], 1, kValueAbove), within(all[3], 1, kValueAbove),
+                            within(all[4], 1, kValueAbove)};
+  if (off_half & positive[0] & positive[1] & positive[2] & positive[3] & positive[4]) [[likely]] {
+    for (int k = 0; k < 5; ++k) u->units[k] = static_cast<std::int32_t>(all[k]);
     return DayTexts::positive;
-  if (plain) return DayTexts::plain;
-  return DayTexts::undecided;
+  }
+  // Plain texts: nonzero units that fit, a minus sign taking a place.
+  constexpr std::int64_t kTimeBelow = fixed::kBelow<10, 6>;
+  constexpr std::int64_t kValueBelow = fixed::kBelow<6, 1>;
+  bool plain = off_half;
+  for (int k = 0; k < 5; ++k) {
+    const bool fits = k < 2 ? within(all[k], 1 - kTimeBelow, kTimeAbove) : within(all[k], 1 - kValueBelow, kValueAbove);
+    plain &= fits & (all[k] != 0);
+  }
+  if (!plain) return DayTexts::undecided;
+  for (int k = 0; k < 5; ++k) u->units[k] = static_cast<std::int32_t>(all[k]);
+  return DayTexts::plain;
 }
 
 }  // namespace corvane::kernels::portable

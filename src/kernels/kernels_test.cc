@@ -107,6 +107,33 @@ void check_line_pass(PassLine pass) {
   }
 }
 
+// Record lines of the usual length (63 to 95 bytes), all below 0x80, with
+// bytes next to the line feed's, the comma's and 0x80 in value; then the
+// same lines with one byte at each place of the 96 changed to 0x80 or above,
+// or to a line feed, which send them another way.
+void check_usual_lines(PassLine pass) {
+  std::mt19937 random(64);
+  const std::string alphabet = "0123456789,.,-+ \x0b\x0c\x7f\x01\x09\x2b\x2d";
+  for (std::size_t count = 63; count < kPassBytes; ++count) {
+    for (int cr = 0; cr < 2; ++cr) {
+      std::string bytes(kPassBytes, 'x');
+      for (char& c : bytes) c = alphabet[random() % alphabet.size()];
+      bytes[count] = '\n';
+      if (cr) bytes[count - 1] = '\r';
+      for (std::size_t i = count + 1; i < kPassBytes; ++i)
+        if (random() % 8 == 0) bytes[i] = '\n';
+      for (std::size_t length : {16, 64, 90, 95}) check_pass(pass, bytes, kPassBytes, length);
+      for (std::size_t at = 0; at < kPassBytes; ++at) {
+        for (char other : {'\x80', '\xac', '\xff', '\n'}) {
+          std::string changed = bytes;
+          changed[at] = other;
+          check_pass(pass, changed, kPassBytes, 90);
+        }
+      }
+    }
+  }
+}
+
 void check_mark_bytes(MarkBytes mark_bytes) {
   std::mt19937 random(7);
   for (std::size_t length = 0; length <= 128; ++length) {
@@ -264,6 +291,27 @@ void check_day_units(DayUnitsOf day_units) {
     ASSERT_EQ(texts == DayTexts::positive, day_image::positive(want));
   }
   EXPECT_GT(decided, kLines / 10);  // many of the first kind
+  // Values at the edges of the positive texts and of the rounding, each in
+  // every column of an otherwise usual line.
+  const double edges[] = {0.0, -0.0, 1.0, 0.999999, 0.9999995, 0.99999949, 999.9999995, 999.9999994, 1000.0,
+                          0.05, 0.04, 0.95, 9999.95, 9999.94, 10000.0, -0.05, 0x1p31, -0x1p31, 0x1p51, -0x1p51,
+                          0x1p52, -0x1.8p52 / 10 - 0.1, -0x1.8p52 / 1e6 - 1e-6, 1e300, -1e300, HUGE_VAL, -HUGE_VAL,
+                          std::nan(""), -std::nan(""), 5e-324, 429.4967295};
+  for (int k = 0; k < 5; ++k) {
+    for (double edge : edges) {
+      double v[5] = {200.541667, 200.541678, 271.5, 12.5, 271.0};
+      v[k] = edge;
+      const DayValues values = {v[0], v[1], v[2], v[3], v[4]};
+      DayUnits got;
+      const DayTexts texts = day_units(values, &got);
+      DayUnits want;
+      const bool settled = day_image::units_one_by_one(values, &want);
+      if (texts == DayTexts::undecided) continue;
+      ASSERT_TRUE(settled) << k << ' ' << edge;
+      for (int j = 0; j < 5; ++j) ASSERT_EQ(got.units[j], want.units[j]) << k << ' ' << edge;
+      ASSERT_EQ(texts == DayTexts::positive, day_image::positive(want)) << k << ' ' << edge;
+    }
+  }
   // The usual line is decided.
   DayUnits u;
   EXPECT_EQ(day_units({200.541667, 200.541678, 271.5, 12.5, 271.0}, &u), DayTexts::positive);
@@ -284,6 +332,7 @@ void check_nearest_int(std::int32_t (*nearest_int)(double)) {
 
 #define CORVANE_KERNEL_SET_TESTS(set)                                                               \
   TEST(Kernels_##set, LinePassReadsAsThePlainReading) { check_line_pass(&kernels::set::pass_line); } \
+  TEST(Kernels_##set, UsualLinesPassAsThePlainReading) { check_usual_lines(&kernels::set::pass_line); } \
   TEST(Kernels_##set, MarkBytesMarksEveryByteOfTheValue) { check_mark_bytes(&kernels::set::mark_bytes); } \
   TEST(Kernels_##set, PairTimesReadAsTheIntegerFields) {                                            \
     check_pair_times(&kernels::set::pair_times, &kernels::set::read_pair);                        \

@@ -11,46 +11,48 @@
 
 namespace corvane::kernels::portable {
 
+namespace line_detail {
+
+inline constexpr std::size_t kWords = kPassBytes / 8;
+
+// `bits` (eight marks) at bit `at` of the marks.
+inline void put_bits(std::uint64_t bits, std::size_t at, ByteMarks& marks) {
+  if (at < 64) {
+    marks.low |= bits << at;
+    if (at > 56) marks.high |= bits >> (64 - at);
+  } else {
+    marks.high |= bits << (at - 64);
+  }
+}
+
+}  // namespace line_detail
+
 inline ByteMarks mark_bytes(const char* field, std::size_t length, char mark) {
+  using line_detail::put_bits;
   if (length > 128) length = 128;
   ByteMarks found = {0, 0};
-  auto put = [&](std::uint64_t bits, std::size_t at) {
-    if (at < 64) {
-      found.low |= bits << at;
-      if (at + 8 > 64) found.high |= bits >> (64 - at);
-    } else {
-      found.high |= bits << (at - 64);
-    }
-  };
   if (length < 8) {
     for (std::size_t i = 0; i < length; ++i)
       if (field[i] == mark) found.low |= std::uint64_t{1} << i;
     return found;
   }
   std::size_t at = 0;
-  for (; at + 8 <= length; at += 8) put(byte_bits(bytes_equal(load_word(field + at), mark)), at);
-  // The last word ends with the field.
-  if (at != length) put(byte_bits(bytes_equal(load_word(field + length - 8), mark)), length - 8);
+  for (; at + 8 <= length; at += 8) put_bits(byte_bits(bytes_equal(load_word(field + at), mark)), at, found);
+  // The last word ends with the field; the bits it shares with the one
+  // before it are the same.
+  if (at != length) put_bits(byte_bits(bytes_equal(load_word(field + length - 8), mark)), length - 8, found);
   return found;
 }
 
-// Inlined into its caller in every build, so that the field's length and
-// the marks the caller keeps are known there.
-[[gnu::always_inline]] inline bool pass_line(const char* from, std::size_t pending, char* field, std::size_t length,
-                                             char mark, PassedLine* line) {
-  static_assert(kPaddedFieldRoom >= kPassBytes + 32);
-  constexpr std::size_t kWords = kPassBytes / 8;
+// The pass for a line of any length and any bytes, with as few bytes
+// pending as there are.
+[[gnu::noinline]] inline bool pass_any_line(const char* from, std::size_t pending, char* field, std::size_t length,
+                                            char mark, PassedLine* line) {
+  using line_detail::kWords;
   std::uint64_t word[kWords];
-#pragma GCC unroll 12
   for (std::size_t i = 0; i < kWords; ++i) word[i] = load_word(from + 8 * i);
-  // The usual line, of 64 bytes or more, has no byte of the line feed's value
-  // or below in its first eight words; otherwise those are looked at too.
-  std::uint64_t low_bytes = 0;
-#pragma GCC unroll 8
-  for (std::size_t i = 0; i < 8; ++i) low_bytes |= bytes_below(word[i], '\n' + 1);
   std::size_t feed = kPassBytes;
-  std::size_t first = low_bytes != 0 ? 0 : 8;
-  for (std::size_t i = first; i < kWords; ++i) {
+  for (std::size_t i = 0; i < kWords; ++i) {
     if (const std::uint64_t hits = first_bytes_equal(word[i], '\n')) {
       feed = 8 * i + lowest_byte(hits);
       break;
@@ -58,39 +60,96 @@ inline ByteMarks mark_bytes(const char* field, std::size_t length, char mark) {
   }
   if (feed >= pending) return false;
   if (feed == kPassBytes) {
-    // A line longer than the pass, whose line feed is pending: the field is
-    // its first bytes.
+    // A line longer than the pass, whose line feed is pending.
     const char* end = pending > kPassBytes ? find_line_feed(from + kPassBytes, pending - kPassBytes) : nullptr;
     if (end == nullptr) return false;
-    for (std::size_t at = 0; at < length; at += 8) store_word(field + at, word[at / 8]);
     feed = static_cast<std::size_t>(end - from);
-    const std::size_t count = feed - (from[feed - 1] == '\r');
-    if (count < length) std::memset(field + count, ' ', length - count);  // a CR at byte 95
-    *line = {feed, count, mark_bytes(field, count < length ? count : length, mark)};
-    return true;
   }
   std::size_t count = feed;
-  count -= static_cast<std::size_t>(from[count - (count != 0)] == '\r');
-  if (count == 1 && from[0] == '\x1a') [[unlikely]]
-    return false;
-  if (count + 32 >= length) [[likely]] {
-#pragma GCC unroll 12
-    for (std::size_t at = 0; at < length; at += 8) store_word(field + at, word[at / 8]);
-    for (std::size_t at = 0; at < 32; at += 8) store_word(field + count + at, kBlanks);
-  } else {
-    for (std::size_t at = 0; at < length; at += 8) {
-      const std::size_t kept = count <= at ? 0 : count - at;
-      store_word(field + at, kept >= 8 ? word[at / 8] : (word[at / 8] & low_bytes_mask(kept)) |
-                                                             (kBlanks & ~low_bytes_mask(kept)));
-    }
-  }
+  if (count > 0 && from[count - 1] == '\r') --count;
+  if (count == 1 && from[0] == '\x1a') return false;
+  // Whole words up to the field's length, then blanks from the line's end.
+  for (std::size_t at = 0; at < length; at += 8) store_word(field + at, word[at / 8]);
+  for (std::size_t at = count; at < length; at += 8) store_word(field + at, kBlanks);
+  // The marks of the words that hold the line's part of the field.
+  const std::size_t kept = count < length ? count : length;
   ByteMarks found = {0, 0};
+  for (std::size_t i = 0; 8 * i < kept; ++i) {
+    const std::uint64_t bits = byte_bits(bytes_equal(word[i], mark));
+    if (i < 8) found.low |= bits << (8 * i);
+    else found.high |= bits << (8 * (i - 8));
+  }
+  *line = {feed, count, marks_below(found, kept)};
+  return true;
+}
+
+// The rest of the pass for a line whose first 96 bytes hold no line feed,
+// with their marks.
+[[gnu::noinline]] inline bool pass_long_line(const char* from, std::size_t pending, char* field, std::size_t length,
+                                             ByteMarks marks, PassedLine* line) {
+  const char* end = pending > kPassBytes ? find_line_feed(from + kPassBytes, pending - kPassBytes) : nullptr;
+  if (end == nullptr) return false;
+  const auto feed = static_cast<std::size_t>(end - from);
+  const std::size_t count = feed - (from[feed - 1] == '\r');
+  for (std::size_t at = 0; at < length; at += 8) store_word(field + at, load_word(from + at));
+  for (std::size_t at = count; at < length; at += 8) store_word(field + at, kBlanks);  // a CR at byte 95
+  *line = {feed, count, marks_below(marks, count < length ? count : length)};
+  return true;
+}
+
+// Inlined into its caller in every build, so that the field's length and
+// the marks the caller keeps are known there.
+[[gnu::always_inline]] inline bool pass_line(const char* from, std::size_t pending, char* field, std::size_t length,
+                                             char mark, PassedLine* line) {
+  using line_detail::kWords;
+  // Stores reach no further than byte 96 + 32 of the field: whole words up
+  // to its length, and blanks over the 32 bytes from the line's end.
+  static_assert(kPaddedFieldRoom >= kPassBytes + 32);
+  // The usual line: 96 bytes pending, all below 0x80 as is the mark (so
+  // that a byte's test takes three steps), none of the first 64 of the line
+  // feed's value or below, and a line feed in the next 32. It holds 63 bytes
+  // or more (without a CR), so blanks over the 32 bytes from its end reach
+  // past the field. Other lines are told from it first.
+  std::uint64_t odd = 0;
 #pragma GCC unroll 8
-  for (std::size_t i = 0; i < 8; ++i) found.low |= std::uint64_t{byte_bits(bytes_equal(word[i], mark))} << (8 * i);
+  for (std::size_t i = 0; i < 8; ++i) {
+    const std::uint64_t word = load_word(from + 8 * i);
+    odd |= (word - kOnes * ('\n' + 1)) | word;
+  }
 #pragma GCC unroll 4
-  for (std::size_t i = 8; i < kWords; ++i)
-    found.high |= std::uint64_t{byte_bits(bytes_equal(word[i], mark))} << (8 * (i - 8));
-  *line = {feed, count, marks_below(found, count < length ? count : length)};
+  for (std::size_t i = 8; i < kWords; ++i) odd |= load_word(from + 8 * i);
+  const bool ascii_mark = static_cast<unsigned char>(mark) < 0x80;
+  if ((length >= kPassBytes) | (pending < kPassBytes) | ((odd & kHighBits) != 0) | !ascii_mark) [[unlikely]]
+    return pass_any_line(from, pending, field, length, mark, line);
+  // Each word's bytes that are not the mark (fewer steps than those that
+  // are), taken last to first, so that each word's eight bits join the bits
+  // so far from below.
+  std::uint64_t others_low = 0;
+  std::uint64_t others_high = 0;
+  std::uint64_t other_feeds = 0;
+#pragma GCC unroll 4
+  for (std::size_t i = kWords; i-- > 8;) {
+    const std::uint64_t word = load_word(from + 8 * i);
+    other_feeds = join_byte_bits(other_feeds, ascii_bytes_other(word, '\n'));
+    others_high = join_byte_bits(others_high, ascii_bytes_other(word, mark));
+  }
+#pragma GCC unroll 8
+  for (std::size_t i = 8; i-- > 0;)
+    others_low = join_byte_bits(others_low, ascii_bytes_other(load_word(from + 8 * i), mark));
+  const std::uint64_t feeds = ~other_feeds & 0xFFFF'FFFF;
+  if (feeds == 0) [[unlikely]]
+    return pass_long_line(from, pending, field, length, {~others_low, ~others_high}, line);
+  const std::size_t feed = 64 + static_cast<std::size_t>(std::countr_zero(feeds));
+  std::size_t count = feed;
+  if (from[count - 1] == '\r') [[likely]]
+    --count;
+  std::memcpy(field, from, (length + 7) / 8 * 8);
+#pragma GCC unroll 4
+  for (std::size_t at = 0; at < 32; at += 8) store_word(field + count + at, kBlanks);
+  // A mark (never a CR) stands below the line's end exactly when it stands
+  // below the line feed.
+  const ByteMarks found = {~others_low, ~others_high & (feeds - 1)};
+  *line = {feed, count, marks_below(found, length)};
   return true;
 }
 

@@ -14,31 +14,36 @@ namespace pair_detail {
 // Two doubles side by side, for the two stamps' arithmetic in step.
 using DoublePair = double __attribute__((vector_size(16)));
 
-// Columns 1-7 of a line, when all are digits. Each byte less '0': a byte
-// below '0' borrows only from those above it, so the lowest byte that is no
-// digit is the first to show, as 10 or more (bit 7 once 0x76 is added) or a
-// borrow (bit 7 already).
-inline bool time_digits(const char* line, TimeDigits* time) {
-  const std::uint64_t digits = load_word(line) - kOnes * '0';
-  if (((digits | (digits + 0x7676'7676'7676'7676ULL)) & 0x0080'8080'8080'8080ULL) != 0) return false;
-  // Each byte ten times itself plus the next: columns 1-2 in the lowest.
-  const std::uint64_t pairs = digits * 10 + (digits >> 8);
-  // Columns 3-7 as the last five of eight digits (the eighth byte gone),
-  // then pairs, then the two fours joined.
-  std::uint64_t eight = digits >> 16 << 24;
-  eight = eight * 10 + (eight >> 8);
-  eight = ((eight & 0x0000'00FF'0000'00FF) * (100 + (1000000ULL << 32)) +
-           ((eight >> 16) & 0x0000'00FF'0000'00FF) * (1 + (10000ULL << 32))) >> 32;
-  *time = {static_cast<std::int32_t>(pairs & 0xFF), static_cast<std::int32_t>(eight)};
-  return true;
+// A line's first eight bytes, each less '0'. A byte below '0' borrows only
+// from those above it, so the lowest byte that is no digit is the first to
+// show, as 10 or more (bit 7 once 0x76 is added) or a borrow (bit 7 already).
+inline std::uint64_t time_bytes(const char* line) { return load_word(line) - kOnes * '0'; }
+
+// 0x80 in byte k (0 to 6) when column k + 1 is no digit, or a column before it.
+inline std::uint64_t time_others(std::uint64_t bytes) {
+  return (bytes | (bytes + 0x7676'7676'7676'7676ULL)) & 0x0080'8080'8080'8080ULL;
 }
+
+// Columns 1-2 and 3-7 of time bytes that are digits. Each byte ten times
+// itself plus the next (no byte carries: at most 99) gives the pairs of
+// columns 1-2, 3-4 and 5-6; column 7 is taken alone (column 8 is anything).
+inline TimeDigits time_digits(std::uint64_t bytes) {
+  const std::uint64_t pairs = bytes * 10 + (bytes >> 8);
+  const auto pair = [&](int k) { return static_cast<std::int32_t>((pairs >> (8 * k)) & 0xFF); };
+  const auto seventh = static_cast<std::int32_t>((bytes >> 48) & 0xFF);
+  return {pair(0), pair(2) * 1000 + pair(4) * 10 + seventh};
+}
+
+// 0xFF in the top n bytes of a word (n from 0 to 7).
+inline constexpr std::uint64_t kKeptBytes[8] = {
+    0, 0xFF00'0000'0000'0000ULL, 0xFFFF'0000'0000'0000ULL, 0xFFFF'FF00'0000'0000ULL,
+    0xFFFF'FFFF'0000'0000ULL, 0xFFFF'FFFF'FF00'0000ULL, 0xFFFF'FFFF'FFFF'0000ULL, 0xFFFF'FFFF'FFFF'FF00ULL};
 
 // The field's 8 bytes that end with its last character, the bytes before it
 // cleared: a digit becomes 0-9, the point 0 (see value_field_word). The
 // load takes the comma too, which is shifted out: it stands at byte 7 or later.
 inline std::uint64_t value_word(ValueEnd f) {
-  const std::uint64_t kept = f.n == 0 ? 0 : ~std::uint64_t{0} << (8 * (8 - f.n));
-  return ((load_word(f.line + f.comma - 7) << 8) ^ 0x302E'3030'3030'3030ULL) & kept;
+  return ((load_word(f.line + f.comma - 7) << 8) ^ 0x302E'3030'3030'3030ULL) & kKeptBytes[f.n & 7];
 }
 
 // 0x80 in each byte that is not a digit, and in byte 6 unless it held the point.
@@ -47,11 +52,11 @@ inline std::uint64_t others(std::uint64_t x) { return ((x + 0x767F'7676'7676'767
 }  // namespace pair_detail
 
 inline PairTimes pair_times(const char* first, const char* second) {
-  PairTimes times;
-  const bool first_digits = pair_detail::time_digits(first, &times.first);
-  const bool second_digits = pair_detail::time_digits(second, &times.second);
-  times.digits = first_digits & second_digits;
-  return times;
+  using namespace pair_detail;
+  const std::uint64_t a = time_bytes(first);
+  const std::uint64_t b = time_bytes(second);
+  if ((time_others(a) | time_others(b)) != 0) return {{}, {}, false};
+  return {time_digits(a), time_digits(b), true};
 }
 
 [[gnu::always_inline]] inline PairShape read_pair(const char* primary, const char* secondary, const HourStamps& hour,
