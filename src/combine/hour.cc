@@ -151,10 +151,15 @@ bool stale(int stored, int k) { return stored < k + 1; }
   Connection& primary_slot = *connection_slot(kPrimaryConnection);
   Connection& secondary_slot = *connection_slot(kSecondaryConnection);
   for (int pair = 0; pair < kPairLimit; ++pair) {
+    // The slots as values the compiler cannot carry from one pair to the
+    // next: their fields' places are then taken from them, not kept apart.
+    Connection* primary = &primary_slot;
+    Connection* secondary = &secondary_slot;
+    asm("" : "+r"(primary), "+r"(secondary));
     LineCommas primary_commas;
     LineCommas secondary_commas;
     const PairRead read =
-        read_records(primary_slot, secondary_slot, {primary_line, secondary_line}, &primary_commas, &secondary_commas);
+        read_records(*primary, *secondary, {primary_line, secondary_line}, &primary_commas, &secondary_commas);
     if (read == PairRead::first_ended) [[unlikely]]
       return ended(HourEnd::primary_end, pair);
     // The end of the secondary file drops the primary record just read.
