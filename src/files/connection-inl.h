@@ -61,10 +61,11 @@ enum class PairRead { both, first_ended, second_ended };
 
 // read_marked_line of `first`, then of `second` when the first gave a line,
 // on two different connections: the usual pair under both guards at once.
-inline PairRead read_marked_lines(const MarkedRead& first, const MarkedRead& second, Recovery recovery) {
+// Inlined in every build: the pair loop's one call.
+[[gnu::always_inline]] inline PairRead read_marked_lines(const MarkedRead& first, const MarkedRead& second,
+                                                         Recovery recovery) {
   // Both guards marked held with one look at the end of the run; each pass
-  // works only on its own connection.
-  // The first line's marks are stored once the second line is read too, so
+  // works only on its own connection. The first line's marks are stored once the second line is read too, so
   // that they stay in registers until then.
   ByteMarks first_found;
   first.slot.in_use.lock_with(second.slot.in_use);
