@@ -24,23 +24,26 @@ inline std::int32_t units_of(double x, double* rest_squared) {
 
 [[gnu::always_inline]] inline DayTexts day_units(const DayValues& v, DayUnits* u) {
   using day_detail::units_of;
+  constexpr DayColumn kT = kTimeColumn;
+  constexpr DayColumn kV = kValueColumn;
   double r[5];
-  const std::int32_t all[5] = {units_of<6>(v.primary_stamp, &r[0]), units_of<6>(v.secondary_stamp, &r[1]),
-                               units_of<1>(v.secondary_field2, &r[2]), units_of<1>(v.primary_field9, &r[3]),
-                               units_of<1>(v.primary_field8, &r[4])};
+  const std::int32_t all[5] = {
+      units_of<kT.decimals>(v.primary_stamp, &r[0]),    units_of<kT.decimals>(v.secondary_stamp, &r[1]),
+      units_of<kV.decimals>(v.secondary_field2, &r[2]), units_of<kV.decimals>(v.primary_field9, &r[3]),
+      units_of<kV.decimals>(v.primary_field8, &r[4])};
   // Not a number in a rest fails the test too.
   if (!((r[0] < 0.25) & (r[1] < 0.25) & (r[2] < 0.25) & (r[3] < 0.25) & (r[4] < 0.25))) return DayTexts::undecided;
   for (int k = 0; k < 5; ++k) u->units[k] = all[k];
-  constexpr auto kDay = static_cast<std::uint32_t>(fixed::kPowersOfTen[6]);
-  constexpr auto kTimeAbove = static_cast<std::uint32_t>(fixed::kAbove<10, 6>);
-  constexpr auto kValueAbove = static_cast<std::uint32_t>(fixed::kAbove<6, 1>);
+  constexpr auto kDay = static_cast<std::uint32_t>(fixed::kPowersOfTen[kT.decimals]);
+  constexpr auto kTimeAbove = static_cast<std::uint32_t>(fixed::kAbove<kT.width, kT.decimals>);
+  constexpr auto kValueAbove = static_cast<std::uint32_t>(fixed::kAbove<kV.width, kV.decimals>);
   auto time_positive = [](std::int32_t units) { return static_cast<std::uint32_t>(units) - kDay < kTimeAbove - kDay; };
   auto value_positive = [](std::int32_t units) { return static_cast<std::uint32_t>(units) - 1 < kValueAbove - 1; };
   bool positive = time_positive(all[0]);
-  bool plain = fixed::plain<10, 6>(all[0]);
+  bool plain = fixed::plain<kT.width, kT.decimals>(all[0]);
   for (int k = 1; k < 5; ++k) {
     positive &= k < 2 ? time_positive(all[k]) : value_positive(all[k]);
-    plain &= k < 2 ? fixed::plain<10, 6>(all[k]) : fixed::plain<6, 1>(all[k]);
+    plain &= k < 2 ? fixed::plain<kT.width, kT.decimals>(all[k]) : fixed::plain<kV.width, kV.decimals>(all[k]);
   }
   if (positive) [[likely]]
     return DayTexts::positive;
