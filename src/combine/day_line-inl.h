@@ -8,8 +8,9 @@
 
 namespace corvane {
 
-// Writes one day line, then CR LF, to the day file (connection 3).
-inline void write_day_line(const DayValues& values) {
+// Writes one day line, then CR LF, to the day file (connection 3). Inlined
+// in every build: the pair loop's one call.
+[[gnu::always_inline]] inline void write_day_line(const DayValues& values) {
   char image[kDayImageRoom];
   if (compose_day_image(image, values)) [[likely]] {
     write_record_inline(kDayConnection, image, kDayLineBytes);

@@ -29,8 +29,8 @@ namespace day_image {
 // value has no plain number text (see plain_or_zero). The reference for
 // kernels::chosen::day_units, and what settles the lines it leaves.
 inline bool units_one_by_one(const DayValues& v, DayUnits* u) {
-  constexpr DayColumn kTime = kDayColumns[0];
-  constexpr DayColumn kValue = kDayColumns[2];
+  constexpr DayColumn kTime = kTimeColumn;
+  constexpr DayColumn kValue = kValueColumn;
   using fixed::plain_or_zero;
   using fixed::signed_units;
   const std::int32_t t0 = signed_units<kTime.decimals>(v.primary_stamp);
@@ -49,20 +49,16 @@ inline bool units_one_by_one(const DayValues& v, DayUnits* u) {
   return true;
 }
 
-// The texts below are written for two time stamps of (10, 6) and three values
-// of (6, 1), in that order.
-inline constexpr bool kTwoTimesThreeValues = [] {
-  for (int k = 0; k < kDayColumnCount; ++k) {
-    const DayColumn& c = kDayColumns[k];
-    if (k < 2 ? (c.width != 10 || c.decimals != 6) : (c.width != 6 || c.decimals != 1)) return false;
-  }
-  return true;
-}();
-static_assert(kTwoTimesThreeValues, "the day image's texts follow kDayColumns' widths and decimals");
+// The positive texts below (fixed::positive_time_text and
+// positive_value_text) are written for time stamps of (10, 6) and values of
+// (6, 1).
+static_assert(kTimeColumn.width == 10 && kTimeColumn.decimals == 6 && kValueColumn.width == 6 &&
+                  kValueColumn.decimals == 1,
+              "the day image's positive texts follow kDayColumns' widths and decimals");
 
 // Whether plain units are DayTexts::positive.
 inline bool positive(const DayUnits& u) {
-  constexpr auto kDay = static_cast<std::int32_t>(fixed::kPowersOfTen[kDayColumns[0].decimals]);
+  constexpr auto kDay = static_cast<std::int32_t>(fixed::kPowersOfTen[kTimeColumn.decimals]);
   return (u.units[0] >= kDay) & (u.units[1] >= kDay) & (u.units[2] > 0) & (u.units[3] > 0) & (u.units[4] > 0);
 }
 
@@ -88,7 +84,7 @@ struct Split {
 // byte past the blank, which the next field overwrites.
 [[gnu::always_inline]] inline void put_time(std::int32_t units, char* out) {
   const Split s = split(units);
-  const fixed::Image text = fixed::plain_text<10, 6>(s.magnitude, s.lead);
+  const fixed::Image text = fixed::plain_text<kTimeColumn.width, kTimeColumn.decimals>(s.magnitude, s.lead);
   put<8>(text.head, out);
   put<4>(text.tail | std::uint64_t{' '} << 16, out + 8);
 }
@@ -102,7 +98,8 @@ struct Split {
 // A value's 6 characters and the two bytes after them.
 [[gnu::always_inline]] inline void put_value(std::int32_t units, std::uint64_t after, char* out) {
   const Split s = split(units);
-  put<8>(after_value(fixed::plain_text<6, 1>(s.magnitude, s.lead).head, after), out);
+  put<8>(after_value(fixed::plain_text<kValueColumn.width, kValueColumn.decimals>(s.magnitude, s.lead).head, after),
+         out);
 }
 
 // put_time and put_value for the positive texts: the time stamp's last three

@@ -29,6 +29,11 @@ inline constexpr DayColumn kDayColumns[] = {
 };
 inline constexpr int kDayColumnCount = static_cast<int>(sizeof kDayColumns / sizeof kDayColumns[0]);
 
+// Its two shapes of field: the time stamps' (the first two columns) and the
+// values' (the other three).
+inline constexpr DayColumn kTimeColumn = kDayColumns[0];
+inline constexpr DayColumn kValueColumn = kDayColumns[2];
+
 // The characters of the day line before its CR LF: the last field's end.
 inline constexpr int kDayTextBytes = kDayColumns[kDayColumnCount - 1].offset + kDayColumns[kDayColumnCount - 1].width;
 // A day line's bytes as written: its characters, then CR LF.
@@ -43,10 +48,18 @@ constexpr bool offsets_follow() {
   }
   return true;
 }
+constexpr bool two_shapes() {
+  for (int k = 0; k < kDayColumnCount; ++k) {
+    const DayColumn& shape = k < 2 ? kTimeColumn : kValueColumn;
+    if (kDayColumns[k].width != shape.width || kDayColumns[k].decimals != shape.decimals) return false;
+  }
+  return true;
+}
 }  // namespace day_layout_detail
 
 static_assert(kDayColumnCount == 5, "a day line has five fields, one for each of DayValues' numbers");
 static_assert(day_layout_detail::offsets_follow(), "each field starts one blank after the one before it");
+static_assert(day_layout_detail::two_shapes(), "two time stamps, then three values of one shape");
 static_assert(kDayTextBytes == 42 && kDayLineBytes == 44);
 
 }  // namespace corvane

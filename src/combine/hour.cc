@@ -126,11 +126,10 @@ bool stale(int stored, int k) { return stored < k + 1; }
                  {state.primary_line, kRecordLength}});
 }
 
-}  // namespace
-
-// The functions that run for every record pair are marked hot: the compiler
-// keeps them together, so that a pair runs through few pages of code.
-[[gnu::hot, gnu::noinline]] HourResult process_hour(PairingState& state, std::int32_t day, RunObserver* observer) {
+// process_hour with an observer (kObserved) or without one: two loops, so
+// that the one without tests nothing for it in any build.
+template <bool kObserved>
+HourResult pair_hour(PairingState& state, std::int32_t day, RunObserver* observer) {
   char* const primary_line = state.primary_line;
   char* const secondary_line = state.secondary_line;
   CommaTable& commas = state.commas;
@@ -151,10 +150,15 @@ bool stale(int stored, int k) { return stored < k + 1; }
   Connection& primary_slot = *connection_slot(kPrimaryConnection);
   Connection& secondary_slot = *connection_slot(kSecondaryConnection);
   for (int pair = 0; pair < kPairLimit; ++pair) {
+    // The slots as values the compiler cannot carry from one pair to the
+    // next: their fields' places are then taken from them, not kept apart.
+    Connection* primary = &primary_slot;
+    Connection* secondary = &secondary_slot;
+    asm("" : "+r"(primary), "+r"(secondary));
     LineCommas primary_commas;
     LineCommas secondary_commas;
     const PairRead read =
-        read_records(primary_slot, secondary_slot, {primary_line, secondary_line}, &primary_commas, &secondary_commas);
+        read_records(*primary, *secondary, {primary_line, secondary_line}, &primary_commas, &secondary_commas);
     if (read == PairRead::first_ended) [[unlikely]]
       return ended(HourEnd::primary_end, pair);
     // The end of the secondary file drops the primary record just read.
@@ -170,13 +174,29 @@ bool stale(int stored, int k) { return stored < k + 1; }
         return refusal;
       values = by_fields;
     }
-    if (observer != nullptr) [[unlikely]] {
+    if constexpr (kObserved) {
       tell_pair(*observer, state, pair + 1, values);
     } else {
       write_day_line(values);
     }
   }
   return ended(HourEnd::pair_limit, kPairLimit);
+}
+
+// The functions that run for every record pair are marked hot: the compiler
+// keeps them together, so that a pair runs through few pages of code.
+[[gnu::hot, gnu::noinline]] HourResult pair_hour_unobserved(PairingState& state, std::int32_t day) {
+  return pair_hour<false>(state, day, nullptr);
+}
+
+[[gnu::noinline]] HourResult pair_hour_observed(PairingState& state, std::int32_t day, RunObserver* observer) {
+  return pair_hour<true>(state, day, observer);
+}
+
+}  // namespace
+
+HourResult process_hour(PairingState& state, std::int32_t day, RunObserver* observer) {
+  return observer == nullptr ? pair_hour_unobserved(state, day) : pair_hour_observed(state, day, observer);
 }
 
 }  // namespace corvane

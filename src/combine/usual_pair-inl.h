@@ -44,8 +44,8 @@ inline bool read_usual_pair(const char* primary, LineCommas primary_commas, cons
   if ((from11 == 0) | (from2 == 0)) return false;
   // The bytes of those commas, and the distance from each field's comma to
   // the one that ends it: 1 to 7 for fields of 0 to 6 characters.
-  // (Each word is known not to be 0: a plain count of trailing zeros.)
-  auto lowest = [](std::uint64_t bits) { return static_cast<std::size_t>(__builtin_ctzll(bits)); };
+  // (Each word is known not to be 0.)
+  auto lowest = [](std::uint64_t bits) { return kernels::chosen::lowest_bit(bits); };
   const std::size_t comma7 = lowest(from7);
   const std::size_t comma8 = lowest(from8);
   const std::size_t comma9 = lowest(from9);

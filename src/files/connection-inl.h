@@ -61,21 +61,27 @@ enum class PairRead { both, first_ended, second_ended };
 
 // read_marked_line of `first`, then of `second` when the first gave a line,
 // on two different connections: the usual pair under both guards at once.
-inline PairRead read_marked_lines(const MarkedRead& first, const MarkedRead& second, Recovery recovery) {
+// Inlined in every build: the pair loop's one call.
+[[gnu::always_inline]] inline PairRead read_marked_lines(const MarkedRead& first, const MarkedRead& second,
+                                                         Recovery recovery) {
   // Both guards marked held with one look at the end of the run; each pass
-  // works only on its own connection.
-  ByteMarks found;
+  // works only on its own connection. The first line's marks are stored once the second line is read too, so
+  // that they stay in registers until then.
+  ByteMarks first_found;
   first.slot.in_use.lock_with(second.slot.in_use);
-  if (padded_line_in_pass(first.slot.lines, first.field, first.length, first.mark, &found)) [[likely]] {
-    *first.marks = marks_below(found, first.reach);
-    if (padded_line_in_pass(second.slot.lines, second.field, second.length, second.mark, &found)) [[likely]] {
+  if (padded_line_in_pass(first.slot.lines, first.field, first.length, first.mark, &first_found)) [[likely]] {
+    ByteMarks second_found;
+    if (padded_line_in_pass(second.slot.lines, second.field, second.length, second.mark, &second_found))
+        [[likely]] {
       second.slot.in_use.unlock();
       first.slot.in_use.unlock();
-      *second.marks = marks_below(found, second.reach);
+      *first.marks = marks_below(first_found, first.reach);
+      *second.marks = marks_below(second_found, second.reach);
       return PairRead::both;
     }
     second.slot.in_use.unlock();
     first.slot.in_use.unlock();
+    *first.marks = marks_below(first_found, first.reach);
   } else {
     second.slot.in_use.unlock();
     first.slot.in_use.unlock();

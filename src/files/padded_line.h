@@ -23,9 +23,9 @@ namespace corvane {
 [[gnu::always_inline]] inline bool padded_line_in_pass(LineBuffer& b, char* field, std::size_t length, char mark,
                                                        ByteMarks* marks) {
   const std::size_t pending = b.pending_count();
-  if (pending < kPassBytes && (pending == 0 || static_cast<std::size_t>(b.bytes + b.capacity - b.next) < kPassBytes))
-    [[unlikely]]
-    return false;
+  if (pending < kPassBytes) [[unlikely]] {
+    if (pending == 0 || static_cast<std::size_t>(b.bytes + b.capacity - b.next) < kPassBytes) return false;
+  }
   PassedLine line;
   if (!kernels::chosen::pass_line(b.next, pending, field, length, mark, &line)) [[unlikely]]
     return false;

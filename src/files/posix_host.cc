@@ -12,6 +12,7 @@
 
 #include "files/condition.h"
 #include "files/host.h"
+#include "files/host_write-inl.h"
 #include "files/posix_host.h"
 #include "kernels/write_call.h"
 
@@ -289,8 +290,17 @@ Host& host() { return *current; }
 Host* set_host(Host* replacement) {
   Host* previous = current;
   current = replacement ? replacement : &posix_host;
+  host_detail::posix_host_in_use = current == &posix_host;
   return previous;
 }
+
+namespace host_detail {
+constinit bool posix_host_in_use = true;
+
+std::uint32_t finish_posix_line(FileHandle file, const char* bytes, std::size_t count, long put) {
+  return posix::finish_line(fd_of(file), bytes, count, put, system_write);
+}
+}  // namespace host_detail
 
 [[gnu::hot]] std::uint32_t host_write_line(FileHandle file, const char* bytes, std::size_t count) {
   return current == &posix_host ? posix_host.write_line(file, bytes, count) : current->write_line(file, bytes, count);

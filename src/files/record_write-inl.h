@@ -9,6 +9,7 @@
 #include "files/connection_table.h"
 #include "files/diagnostics.h"
 #include "files/host.h"
+#include "files/host_write-inl.h"
 
 namespace corvane {
 
@@ -33,7 +34,7 @@ inline void write_record_inline(int number, const char* bytes, std::size_t count
     record_guard.unlock();
     return record_detail::write_with_checks(number, bytes, count);
   }
-  const std::uint32_t error = host_write_line(c->file, bytes, count);
+  const std::uint32_t error = host_write_line_inline(c->file, bytes, count);
   c->in_use.unlock();
   record_guard.unlock();
   if (error != 0) [[unlikely]] fatal(kWriteError, number, c->resolved_name(), error);

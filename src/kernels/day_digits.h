@@ -10,7 +10,7 @@
 namespace corvane {
 
 // The five values' units in column order, with their signs: the two time
-// stamps (6 decimals), then the three values (1 decimal).
+// stamps (kTimeColumn's decimals), then the three values (kValueColumn's).
 struct DayUnits {
   alignas(16) std::int32_t units[8];
 };

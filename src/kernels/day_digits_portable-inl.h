@@ -35,19 +35,21 @@ inline std::int64_t rounded_units(double x, double* largest_rest_squared) {
 
 [[gnu::always_inline]] inline DayTexts day_units(const DayValues& v, DayUnits* u) {
   using day_detail::rounded_units;
+  constexpr DayColumn kT = kTimeColumn;
+  constexpr DayColumn kV = kValueColumn;
   double rest_squared = 0;
-  const std::int64_t all[5] = {rounded_units<6>(v.primary_stamp, &rest_squared),
-                               rounded_units<6>(v.secondary_stamp, &rest_squared),
-                               rounded_units<1>(v.secondary_field2, &rest_squared),
-                               rounded_units<1>(v.primary_field9, &rest_squared),
-                               rounded_units<1>(v.primary_field8, &rest_squared)};
+  const std::int64_t all[5] = {rounded_units<kT.decimals>(v.primary_stamp, &rest_squared),
+                               rounded_units<kT.decimals>(v.secondary_stamp, &rest_squared),
+                               rounded_units<kV.decimals>(v.secondary_field2, &rest_squared),
+                               rounded_units<kV.decimals>(v.primary_field9, &rest_squared),
+                               rounded_units<kV.decimals>(v.primary_field8, &rest_squared)};
   // Within [low, high), as one unsigned compare.
   auto within = [](std::int64_t units, std::int64_t low, std::int64_t high) {
     return static_cast<std::uint64_t>(units - low) < static_cast<std::uint64_t>(high - low);
   };
-  constexpr std::int64_t kDay = fixed::kPowersOfTen[6];
-  constexpr std::int64_t kTimeAbove = fixed::kAbove<10, 6>;
-  constexpr std::int64_t kValueAbove = fixed::kAbove<6, 1>;
+  constexpr std::int64_t kDay = fixed::kPowersOfTen[kT.decimals];
+  constexpr std::int64_t kTimeAbove = fixed::kAbove<kT.width, kT.decimals>;
+  constexpr std::int64_t kValueAbove = fixed::kAbove<kV.width, kV.decimals>;
   const bool off_half = rest_squared < 0.25;
   const bool positive[5] = {within(all[0], kDay, kTimeAbove), within(all[1], kDay, kTimeAbove),
                             within(all[2], 1, kValueAbove), within(all[3], 1, kValueAbove),
@@ -57,8 +59,8 @@ inline std::int64_t rounded_units(double x, double* largest_rest_squared) {
     return DayTexts::positive;
   }
   // Plain texts: nonzero units that fit, a minus sign taking a place.
-  constexpr std::int64_t kTimeBelow = fixed::kBelow<10, 6>;
-  constexpr std::int64_t kValueBelow = fixed::kBelow<6, 1>;
+  constexpr std::int64_t kTimeBelow = fixed::kBelow<kT.width, kT.decimals>;
+  constexpr std::int64_t kValueBelow = fixed::kBelow<kV.width, kV.decimals>;
   bool plain = off_half;
   for (int k = 0; k < 5; ++k) {
     const bool fits = k < 2 ? within(all[k], 1 - kTimeBelow, kTimeAbove) : within(all[k], 1 - kValueBelow, kValueAbove);

@@ -71,35 +71,41 @@ inline __m128d off_half(__m128d a, __m128d b, __m128d c) {
   using namespace day_detail;
   using fixed::kAbove;
   using fixed::kBelow;
+  constexpr DayColumn kT = kTimeColumn;
+  constexpr DayColumn kV = kValueColumn;
   // A time stamp and a value in each pair: their scales load as one. The
   // stamps load as one vector, and fields 2 and 9 as another.
   static_assert(offsetof(DayValues, secondary_stamp) == offsetof(DayValues, primary_stamp) + 8);
   static_assert(offsetof(DayValues, primary_field9) == offsetof(DayValues, secondary_field2) + 8);
   const __m128d stamps = _mm_loadu_pd(&v.primary_stamp);
   const __m128d values = _mm_loadu_pd(&v.secondary_field2);
-  const UnitsPair first = units_pair<6, 1>(_mm_unpacklo_pd(stamps, values));
-  const UnitsPair second = units_pair<6, 1>(_mm_unpackhi_pd(stamps, values));
-  const UnitsOne last = units_one<1>(v.primary_field8);
+  const UnitsPair first = units_pair<kT.decimals, kV.decimals>(_mm_unpacklo_pd(stamps, values));
+  const UnitsPair second = units_pair<kT.decimals, kV.decimals>(_mm_unpackhi_pd(stamps, values));
+  const UnitsOne last = units_one<kV.decimals>(v.primary_field8);
   if (_mm_movemask_pd(off_half(first.rest_squared, second.rest_squared, last.rest_squared)) != 3)
     return DayTexts::undecided;
   const __m128i four = _mm_unpacklo_epi32(first.units, second.units);  // columns 0 to 3, the first lowest
   const std::int32_t fifth = last.units;
   _mm_store_si128(reinterpret_cast<__m128i*>(u->units), four);
   u->units[4] = fifth;
-  const __m128i high = _mm_set_epi32(kAbove<6, 1>, kAbove<6, 1>, kAbove<10, 6>, kAbove<10, 6>);
+  constexpr std::int32_t kTimeAbove = kAbove<kT.width, kT.decimals>;
+  constexpr std::int32_t kValueAbove = kAbove<kV.width, kV.decimals>;
+  const __m128i high = _mm_set_epi32(kValueAbove, kValueAbove, kTimeAbove, kTimeAbove);
   const __m128i inside = _mm_cmpgt_epi32(high, four);
-  constexpr auto kDay = static_cast<std::int32_t>(fixed::kPowersOfTen[6]);
+  constexpr auto kDay = static_cast<std::int32_t>(fixed::kPowersOfTen[kT.decimals]);
   const __m128i least = _mm_set_epi32(0, 0, kDay - 1, kDay - 1);
   const __m128i positive_lanes = _mm_and_si128(_mm_cmpgt_epi32(four, least), inside);
-  constexpr auto kFifthAbove = static_cast<std::uint32_t>(kAbove<6, 1>);
+  constexpr auto kFifthAbove = static_cast<std::uint32_t>(kValueAbove);
   if ((_mm_movemask_ps(_mm_castsi128_ps(positive_lanes)) == 0xF) &
       (static_cast<std::uint32_t>(fifth) - 1 < kFifthAbove - 1)) [[likely]]
     return DayTexts::positive;
-  const __m128i low = _mm_set_epi32(-kBelow<6, 1>, -kBelow<6, 1>, -kBelow<10, 6>, -kBelow<10, 6>);
+  constexpr std::int32_t kTimeBelow = kBelow<kT.width, kT.decimals>;
+  constexpr std::int32_t kValueBelow = kBelow<kV.width, kV.decimals>;
+  const __m128i low = _mm_set_epi32(-kValueBelow, -kValueBelow, -kTimeBelow, -kTimeBelow);
   const __m128i plain =
       _mm_andnot_si128(_mm_cmpeq_epi32(four, _mm_setzero_si128()), _mm_and_si128(_mm_cmpgt_epi32(four, low), inside));
   const bool four_plain = _mm_movemask_ps(_mm_castsi128_ps(plain)) == 0xF;
-  if (!(four_plain && fixed::plain<6, 1>(fifth))) return DayTexts::undecided;
+  if (!(four_plain && fixed::plain<kV.width, kV.decimals>(fifth))) return DayTexts::undecided;
   return DayTexts::plain;
 }
 

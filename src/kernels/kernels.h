@@ -2,6 +2,7 @@
 #ifndef CORVANE_KERNELS_KERNELS_H_
 #define CORVANE_KERNELS_KERNELS_H_
 
+#include "kernels/bit_place.h"
 #include "kernels/choice.h"
 #include "kernels/day_digits_portable-inl.h"
 #include "kernels/line_pass_portable-inl.h"

@@ -330,6 +330,18 @@ void check_nearest_int(std::int32_t (*nearest_int)(double)) {
     ASSERT_GE(std::fabs(static_cast<double>(nearest_int(y))), 0x1p30) << y;
 }
 
+void check_lowest_bit(std::size_t (*lowest_bit)(std::uint64_t)) {
+  for (int k = 0; k < 64; ++k) {
+    ASSERT_EQ(lowest_bit(std::uint64_t{1} << k), static_cast<std::size_t>(k));
+    ASSERT_EQ(lowest_bit(~std::uint64_t{0} << k), static_cast<std::size_t>(k));
+  }
+  std::mt19937_64 random(5);
+  for (int i = 0; i < 10000; ++i) {
+    const std::uint64_t bits = random() | std::uint64_t{1} << 63;
+    ASSERT_EQ(lowest_bit(bits), static_cast<std::size_t>(std::countr_zero(bits))) << bits;
+  }
+}
+
 #define CORVANE_KERNEL_SET_TESTS(set)                                                               \
   TEST(Kernels_##set, LinePassReadsAsThePlainReading) { check_line_pass(&kernels::set::pass_line); } \
   TEST(Kernels_##set, UsualLinesPassAsThePlainReading) { check_usual_lines(&kernels::set::pass_line); } \
@@ -339,7 +351,8 @@ void check_nearest_int(std::int32_t (*nearest_int)(double)) {
   }                                                                                                 \
   TEST(Kernels_##set, PairValuesReadAsTheRealFields) { check_pair_values(&kernels::set::read_pair); } \
   TEST(Kernels_##set, DayUnitsAreThoseRoundedOneByOne) { check_day_units(&kernels::set::day_units); } \
-  TEST(Kernels_##set, NearestIntRoundsHalvesToEven) { check_nearest_int(&kernels::set::nearest_int); }
+  TEST(Kernels_##set, NearestIntRoundsHalvesToEven) { check_nearest_int(&kernels::set::nearest_int); } \
+  TEST(Kernels_##set, LowestBitIsTheCountOfTrailingZeros) { check_lowest_bit(&kernels::set::lowest_bit); }
 
 CORVANE_FOR_EACH_KERNEL_SET(CORVANE_KERNEL_SET_TESTS)
 

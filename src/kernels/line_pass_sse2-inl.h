@@ -82,6 +82,9 @@ inline __m128i line_or_blanks(__m128i bytes, std::size_t at, __m128i count) {
   // Stores reach no further than byte 96 + 32 of the field: whole blocks up
   // to its length, and blanks over the 32 bytes from the line's end.
   static_assert(kPaddedFieldRoom >= kPassBytes + 32);
+  // Each way out a branch of its own: fewer steps than one joined test.
+  if ((length >= kPassBytes) | (pending < kPassBytes)) [[unlikely]]
+    return pass_any_line(from, pending, field, length, mark, line);
   __m128i block[kPassBytes / 16];
 #pragma GCC unroll 6
   for (std::size_t i = 0; i < kPassBytes / 16; ++i)
@@ -95,7 +98,9 @@ inline __m128i line_or_blanks(__m128i bytes, std::size_t at, __m128i count) {
   const std::uint32_t feeds = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block[4], feed_bytes))) |
                               static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block[5], feed_bytes))) << 16;
   const bool low_bytes = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(least, feed_bytes), least)) != 0;
-  if ((length >= kPassBytes) | (pending < kPassBytes) | low_bytes | (feeds == 0)) [[unlikely]]
+  if (low_bytes) [[unlikely]]
+    return pass_any_line(from, pending, field, length, mark, line);
+  if (feeds == 0) [[unlikely]]
     return pass_any_line(from, pending, field, length, mark, line);
   const std::size_t feed = 64 + static_cast<unsigned>(__builtin_ctz(feeds));  // feeds is not 0
   std::size_t count = feed;

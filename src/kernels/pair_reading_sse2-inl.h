@@ -25,6 +25,21 @@ inline __m128i with_high_word(__m128i low, const void* at) {
 // 0xFF in each byte of `bytes` no greater than the same byte of `limits`.
 inline __m128i within(__m128i bytes, __m128i limits) { return _mm_cmpeq_epi8(_mm_min_epu8(bytes, limits), bytes); }
 
+// The divisors of the pair's numbers, each in both lanes. Read through a
+// pointer the compiler does not follow, so that each is one operand in
+// memory: a pair of equal constants it builds from one lane, in two steps.
+struct alignas(16) Divisors {
+  double tenths[2] = {10.0, 10.0};
+  double minutes_a_day[2] = {1440.0, 1440.0};
+  double milliseconds_a_day[2] = {86400000.0, 86400000.0};
+};
+inline constexpr Divisors kDivisors;
+inline const Divisors* divisors() {
+  const Divisors* at = &kDivisors;
+  asm("" : "+r"(at));
+  return at;
+}
+
 // Both lines' first eight bytes less '0', the first line low.
 inline __m128i time_bytes(const char* first, const char* second) {
   return _mm_sub_epi8(_mm_unpacklo_epi64(low_word(first), low_word(second)), _mm_set1_epi8('0'));
@@ -75,7 +90,7 @@ inline __m128i as_digits(__m128i bytes, __m128i kept) {
 // The whole numbers of both words' digits (bytes 2-5 before the point, byte
 // 7 after it), made from the bytes at even and odd places as 16-bit lanes,
 // over ten: one rounded division each, as the general reader makes it.
-inline __m128d tenths(__m128i words) {
+inline __m128d tenths(__m128i words, const Divisors* d) {
   alignas(16) static constexpr std::int16_t kEven[8] = {0, 10000, 100, 0, 0, 10000, 100, 0};
   alignas(16) static constexpr std::int16_t kOdd[8] = {0, 1000, 10, 1, 0, 1000, 10, 1};
   const __m128i even = _mm_and_si128(words, _mm_set1_epi16(0x00FF));
@@ -83,7 +98,7 @@ inline __m128d tenths(__m128i words) {
   __m128i sums = _mm_add_epi32(_mm_madd_epi16(even, _mm_load_si128(reinterpret_cast<const __m128i*>(kEven))),
                                _mm_madd_epi16(odd, _mm_load_si128(reinterpret_cast<const __m128i*>(kOdd))));
   sums = _mm_add_epi32(sums, _mm_shuffle_epi32(sums, 0xB1));
-  return _mm_div_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(sums, 0x08)), _mm_set1_pd(10.0));
+  return _mm_div_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(sums, 0x08)), _mm_load_pd(d->tenths));
 }
 
 // tenths of the low word alone: each byte twice, as a 16-bit lane, is 257
@@ -119,6 +134,7 @@ inline PairTimes pair_times(const char* first, const char* second) {
   static_assert(offsetof(HourStamps, secondary_start) == offsetof(HourStamps, primary_start) + 8);
   static_assert(offsetof(HourStamps, secondary_minute) == offsetof(HourStamps, primary_minute) + 4);
   static_assert(offsetof(HourStamps, primary_minute) % 16 == 0 && sizeof(HourStamps) == 32);
+  const Divisors* const d = divisors();
   const __m128i times = time_bytes(primary, secondary);
   const __m128i values29 = as_digits(value_bytes(field2, field9), kept(field2.n, field9.n));
   const __m128i value8 = as_digits(value_bytes(field8), low_word(kFieldBytes + field8.n));
@@ -131,7 +147,7 @@ inline PairTimes pair_times(const char* first, const char* second) {
   const __m128i usual = _mm_and_si128(time_digits, within(_mm_max_epu8(values29, value8), value_limits));
   PairShape shape = PairShape::usual;
   if (_mm_movemask_epi8(usual) == 0xFFFF) [[likely]] {
-    _mm_storeu_pd(&values->secondary_field2, tenths(values29));
+    _mm_storeu_pd(&values->secondary_field2, tenths(values29, d));
     values->primary_field8 = tenth(value8);
   } else {
     if (_mm_movemask_epi8(time_digits) != 0xFFFF) return PairShape::other_times;
@@ -142,8 +158,8 @@ inline PairTimes pair_times(const char* first, const char* second) {
       _mm_add_epi32(w.front, _mm_load_si128(reinterpret_cast<const __m128i*>(&hour.primary_minute)));
   const __m128d start = _mm_loadu_pd(&hour.primary_start);
   _mm_storeu_pd(&values->primary_stamp,
-                _mm_add_pd(_mm_add_pd(start, _mm_div_pd(_mm_cvtepi32_pd(minutes), _mm_set1_pd(1440.0))),
-                           _mm_div_pd(_mm_cvtepi32_pd(w.millis), _mm_set1_pd(86400000.0))));
+                _mm_add_pd(_mm_add_pd(start, _mm_div_pd(_mm_cvtepi32_pd(minutes), _mm_load_pd(d->minutes_a_day))),
+                           _mm_div_pd(_mm_cvtepi32_pd(w.millis), _mm_load_pd(d->milliseconds_a_day))));
   return shape;
 }
 
