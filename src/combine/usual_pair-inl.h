@@ -4,6 +4,7 @@
 
 #include <cstddef>
 
+#include "combine/general_pair-inl.h"
 #include "combine/time_stamp.h"
 #include "combine/usual_pair.h"
 #include "fields/numeric_input.h"
@@ -73,26 +74,16 @@ inline bool read_usual_pair(const char* primary, LineCommas primary_commas, cons
   PairNumbers numbers;
   const PairShape shape = kernels::chosen::read_pair(primary, secondary, hour, end2, end9, end8, &numbers);
   if (shape != PairShape::usual) [[unlikely]] {
-    if (shape == PairShape::other_times) {
-      // Time columns of another layout (blanks for leading zeros, ...), as
-      // read_record_times reads them.
-      const RecordTimes times = read_record_times(primary, secondary);
-      if (!(times.first.valid & times.second.valid)) return false;
-      numbers.stamps = NumberPair{
-          stamp_in_hour(hour.primary_start, hour.primary_minute + times.first.minute_offset, times.first.milliseconds),
-          stamp_in_hour(hour.secondary_start, hour.secondary_minute + times.second.minute_offset,
-                        times.second.milliseconds)};
-    }
+    // Time columns of another layout (blanks for leading zeros, ...): read_general_pair's.
+    if (shape == PairShape::other_times) return false;
     // Fields of another shape (wider, blanks, a sign, ...), each as read_value_field reads it.
     auto window = [](const char* line, std::size_t comma, std::size_t span) {
       return FieldWindow{line + comma + 1, static_cast<std::int32_t>(span - 1)};
     };
-    const RealField field2 = read_value_field(window(secondary, comma1, span2), kValueFieldWidth);
-    const RealField field9 = read_value_field(window(primary, comma8, span9), kValueFieldWidth);
-    const RealField field8 = read_value_field(window(primary, comma7, span8), kValueFieldWidth);
-    if (!(field2.valid & field9.valid & field8.valid)) return false;
-    numbers.field2_field9 = NumberPair{field2.value, field9.value};
-    numbers.field8 = field8.value;
+    if (!read_general_values({window(secondary, comma1, span2), window(primary, comma8, span9),
+                              window(primary, comma7, span8)},
+                             &numbers))
+      return false;
   }
   table.scan_full_then(primary_commas, secondary_commas);
   fields = {numbers.stamps, numbers.field2_field9, numbers.field8};
