@@ -39,6 +39,24 @@ inline RealField read_general_value(FieldWindow window) {
   return numeric_detail::read_other_value_field(window, kValueFieldWidth);
 }
 
+// The pair kernel's read_pair, for a pair whose time columns it found not
+// all digits: when they hold blanks only before each field's digits, read
+// from copies with those blanks as zeros; other_times for any other layout.
+[[gnu::noinline]] inline PairShape read_pair_blank_times(const char* primary, const char* secondary,
+                                                         const HourStamps& hour, ValueEnd field2, ValueEnd field9,
+                                                         ValueEnd field8, PairNumbers* numbers) {
+  std::uint64_t first = 0;
+  std::uint64_t second = 0;
+  if (!(kernels::blanks_as_zeros(kernels::load_word(primary), &first) &
+        kernels::blanks_as_zeros(kernels::load_word(secondary), &second)))
+    return PairShape::other_times;
+  char primary_time[8];
+  char secondary_time[8];
+  kernels::store_word(primary_time, first);
+  kernels::store_word(secondary_time, second);
+  return kernels::chosen::read_pair(primary_time, secondary_time, hour, field2, field9, field8, numbers);
+}
+
 // The windows of a pair's three value fields.
 struct ValueWindows {
   FieldWindow field2;  // secondary
@@ -138,32 +156,19 @@ inline bool read_general_pair(const char* primary, LineCommas primary_commas, co
   const ValueWindows windows = {between(secondary, comma1, comma2), between(primary, comma8, comma9),
                                 between(primary, comma7, comma8)};
 
-  // The time columns as the kernel takes them: the lines' own, or copies
-  // with blanks for leading zeros made zeros.
-  char primary_time[8];
-  char secondary_time[8];
-  const char* primary_times = primary;
-  const char* secondary_times = secondary;
-  if (!kernels::chosen::pair_times(primary, secondary).digits) {
-    std::uint64_t first;
-    std::uint64_t second;
-    if (!(kernels::blanks_as_zeros(kernels::load_word(primary), &first) &
-          kernels::blanks_as_zeros(kernels::load_word(secondary), &second)))
-      return read_general_times(primary, secondary, hour, windows, table, primary_all, secondary_commas, fields);
-    kernels::store_word(primary_time, first);
-    kernels::store_word(secondary_time, second);
-    primary_times = primary_time;
-    secondary_times = secondary_time;
-  }
   // The kernel reads at most 6 characters of a field, as if a comma ended them.
   auto end = [](const char* line, std::size_t comma, std::size_t next) {
     const std::size_t n = next - comma - 1 < kValueTextMost ? next - comma - 1 : kValueTextMost;
     return ValueEnd{line, comma + 1 + n, n};
   };
+  const ValueEnd end2 = end(secondary, comma1, comma2);
+  const ValueEnd end9 = end(primary, comma8, comma9);
+  const ValueEnd end8 = end(primary, comma7, comma8);
   PairNumbers numbers;
-  const PairShape shape = kernels::chosen::read_pair(primary_times, secondary_times, hour, end(secondary, comma1, comma2),
-                                                     end(primary, comma8, comma9), end(primary, comma7, comma8),
-                                                     &numbers);
+  PairShape shape = kernels::chosen::read_pair(primary, secondary, hour, end2, end9, end8, &numbers);
+  if (shape == PairShape::other_times &&
+      (shape = read_pair_blank_times(primary, secondary, hour, end2, end9, end8, &numbers)) == PairShape::other_times)
+    return read_general_times(primary, secondary, hour, windows, table, primary_all, secondary_commas, fields);
   if (shape != PairShape::usual && !read_general_values(windows, &numbers)) return false;
   fields = {numbers.stamps, numbers.field2_field9, numbers.field8};
   scan_pair(table, primary_all, (from11.low | from11.high) != 0, secondary_commas);

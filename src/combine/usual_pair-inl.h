@@ -72,18 +72,22 @@ inline bool read_usual_pair(const char* primary, LineCommas primary_commas, cons
   // Commas that count stand at byte 6 or later, so comma 2 at 7 or later and
   // comma 8 at 13 or later.
   PairNumbers numbers;
-  const PairShape shape = kernels::chosen::read_pair(primary, secondary, hour, end2, end9, end8, &numbers);
+  PairShape shape = kernels::chosen::read_pair(primary, secondary, hour, end2, end9, end8, &numbers);
   if (shape != PairShape::usual) [[unlikely]] {
-    // Time columns of another layout (blanks for leading zeros, ...): read_general_pair's.
-    if (shape == PairShape::other_times) return false;
-    // Fields of another shape (wider, blanks, a sign, ...), each as read_value_field reads it.
-    auto window = [](const char* line, std::size_t comma, std::size_t span) {
-      return FieldWindow{line + comma + 1, static_cast<std::int32_t>(span - 1)};
-    };
-    if (!read_general_values({window(secondary, comma1, span2), window(primary, comma8, span9),
-                              window(primary, comma7, span8)},
-                             &numbers))
+    // Time columns with blanks for leading zeros; those of any other layout are read_general_pair's.
+    if (shape == PairShape::other_times &&
+        (shape = read_pair_blank_times(primary, secondary, hour, end2, end9, end8, &numbers)) == PairShape::other_times)
       return false;
+    if (shape == PairShape::other_values) {
+      // Fields of another shape (wider, blanks, a sign, ...), each as read_value_field reads it.
+      auto window = [](const char* line, std::size_t comma, std::size_t span) {
+        return FieldWindow{line + comma + 1, static_cast<std::int32_t>(span - 1)};
+      };
+      if (!read_general_values({window(secondary, comma1, span2), window(primary, comma8, span9),
+                                window(primary, comma7, span8)},
+                               &numbers))
+        return false;
+    }
   }
   table.scan_full_then(primary_commas, secondary_commas);
   fields = {numbers.stamps, numbers.field2_field9, numbers.field8};
