@@ -107,8 +107,9 @@ TEST(GeneralPair, TakesOtherShapesAsReadingFieldByFieldDoes) {
       // Value fields of 7-12 characters, signs and blanks.
       {"0000900,54.317,N,10.150,E,1,11,10.34897967,271.015,1.0,18,M,-24.5,M,0000*0B", secondary.c_str(), Way::usual},
       {"0000900,a,b,c,d,e,f,  -1.5, +12,x,y,z", "0000171, -89.7,T", Way::usual},
-      // Time columns with blanks for leading zeros, and of other layouts.
-      {" 0    0,a,b,c,d,e,f,11.7,271.1,x,y,z", " 0 1020,270.1,T", Way::general},
+      // Time columns with blanks for leading zeros (the usual reading takes
+      // them), and of other layouts.
+      {" 0    0,a,b,c,d,e,f,11.7,271.1,x,y,z", " 0 1020,270.1,T", Way::usual},
       {" 5  1 2,a,b,c,d,e,f,11.7,271.1,x,y,z", "-1 1020,270.1,T", Way::general},
       {"0000000,a,b,c,d,e,f,1,1,x,y,", "000000,,1.0,", Way::general},  // a comma in column 7
       {" 5  250,a,b,c,d,e,f,1.5,1.0,x,y,", "59  1 1,1.0,", Way::general},
