@@ -32,11 +32,10 @@ class PairLog final : public RunObserver {
 bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 bool same_pair(const PairObservation& a, const PairObservation& b) {
-  return a.pair == b.pair && same_bits(a.primary_stamp, b.primary_stamp) &&
-         same_bits(a.secondary_stamp, b.secondary_stamp) && same_bits(a.secondary_field2, b.secondary_field2) &&
-         same_bits(a.primary_field9, b.primary_field9) && same_bits(a.primary_field8, b.primary_field8) &&
-         a.stale_secondary_field2 == b.stale_secondary_field2 && a.stale_primary_field9 == b.stale_primary_field9 &&
-         a.stale_primary_field8 == b.stale_primary_field8;
+  for (const DayColumn& c : kDayColumns)
+    if (!same_bits(a.values.*c.value, b.values.*c.value)) return false;
+  return a.pair == b.pair && a.stale_secondary_field2 == b.stale_secondary_field2 &&
+         a.stale_primary_field9 == b.stale_primary_field9 && a.stale_primary_field8 == b.stale_primary_field8;
 }
 
 // The bytes without lines first to last (from 1), each line with its line feed.
@@ -123,7 +122,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const PairObservation& pair : run.pairs) {
     const std::size_t k = static_cast<std::size_t>(pair.pair) - 1;
     if (k >= stamps.primary.size() || k >= stamps.secondary.size() ||
-        !same_bits(stamps.primary[k], pair.primary_stamp) || !same_bits(stamps.secondary[k], pair.secondary_stamp))
+        !same_bits(stamps.primary[k], pair.values.primary_stamp) ||
+        !same_bits(stamps.secondary[k], pair.values.secondary_stamp))
       finding("record stamp differs from its pair's", std::to_string(pair.pair));
   }
   for (const auto& [bytes, count] : {std::pair{&cut_primary, stamps.primary.size()},

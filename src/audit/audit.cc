@@ -157,15 +157,12 @@ class Collector final : public RunObserver {
       const DayLineFacts facts{pair, day_.day, day_.day_file, day_.lines + 1};
       for (Sink* sink : sinks_) sink->day_line(facts);
     }
-    const DayValues day_values = {pair.primary_stamp, pair.secondary_stamp, pair.secondary_field2,
-                                  pair.primary_field9, pair.primary_field8};
+    const DayValues& values = pair.values;
     OutputLine line(kDayConnection);
-    compose_day_line(line, day_values);
+    compose_day_line(line, values);
     const std::string_view text = line.text();
-    const DayLineValues values = {pair.primary_stamp, pair.secondary_stamp, pair.secondary_field2,
-                                  pair.primary_field9, pair.primary_field8};
     for (const DayColumn& c : kDayColumns) {
-      if (std::isnan(day_values.*c.value)) {
+      if (std::isnan(values.*c.value)) {
         ++hour_.nan_fields;
       } else if (text.substr(static_cast<std::size_t>(c.offset), static_cast<std::size_t>(c.width)).find('*') !=
                  std::string_view::npos) {
@@ -177,7 +174,7 @@ class Collector final : public RunObserver {
     ++kept_pairs_;
     pairs_.push_back({pair.pair, values, as_written(values, text)});
 
-    const double skew = std::fabs(pair.primary_stamp - pair.secondary_stamp) * 86400.0;
+    const double skew = std::fabs(pair.values.primary_stamp - pair.values.secondary_stamp) * 86400.0;
     if (skew > hour_.max_skew_s) hour_.max_skew_s = skew;
     if (skew > options_.max_skew_s) {
       if (hour_.misaligned_pairs++ == 0) hour_.first_misaligned = Misaligned{pair.pair, pair.pair + 1, pair.pair + 1, skew};
@@ -381,7 +378,7 @@ class Collector final : public RunObserver {
   }
 
   // The first record of the hour with fields read between an earlier record's comma columns.
-  void note_short_line(const PairObservation& pair, const DayLineValues& values, std::string_view day_line) {
+  void note_short_line(const PairObservation& pair, const DayValues& values, std::string_view day_line) {
     const bool primary = pair.stale_primary_field8 || pair.stale_primary_field9;
     const char* line = primary ? walk_state_->primary_line : walk_state_->secondary_line;
     std::size_t length = 0;
@@ -425,7 +422,7 @@ class Collector final : public RunObserver {
     facts.primary = {h.primary_file, std::move(stamps.primary)};
     facts.secondary = {h.secondary_file, std::move(stamps.secondary)};
     facts.pairs.reserve(pairs_.size());
-    for (const PairFacts& p : pairs_) facts.pairs.push_back({p.pair, p.values.primary_time, p.values.secondary_time});
+    for (const PairFacts& p : pairs_) facts.pairs.push_back({p.pair, p.values.primary_stamp, p.values.secondary_stamp});
     facts.first_day_file_line = h.first_day_file_line;
     facts.max_skew_s = options_.max_skew_s;
     const HourAnalysis analysis = analyse_hour(facts, {day, copy, &hour_start_});

@@ -11,8 +11,8 @@ void DayChart::add(std::int32_t day, int hour, const PairFacts& pair, double max
   const bool after_gap = hour != last_hour && hour != last_hour + 1;
   last_hour = hour;
   columns.add(day, pair.written, after_gap);
-  const double skew = std::fabs(pair.values.primary_time - pair.values.secondary_time) * 86400.0;
-  if (skew > max_skew_s) columns.mark_misaligned(day, pair.values.primary_time);
+  const double skew = std::fabs(pair.values.primary_stamp - pair.values.secondary_stamp) * 86400.0;
+  if (skew > max_skew_s) columns.mark_misaligned(day, pair.values.primary_stamp);
 }
 
 void DayLinks::add(const DayKey& key) {

@@ -19,13 +19,13 @@ bool holds_number(std::string_view line, const DayColumn& column) {
 
 }  // namespace
 
-DayLineValues as_written(const DayLineValues& values, std::string_view line) {
+DayValues as_written(const DayValues& values, std::string_view line) {
   if (line.size() < static_cast<std::size_t>(kDayTextBytes)) return {kNotANumber, kNotANumber, kNotANumber, kNotANumber, kNotANumber};
   const auto keep = [&](double value, int field) {
     return holds_number(line, kDayColumns[field]) ? value : kNotANumber;
   };
-  return {keep(values.primary_time, 0), keep(values.secondary_time, 1), keep(values.heading, 2),
-          keep(values.course, 3), keep(values.speed, 4)};
+  return {keep(values.primary_stamp, 0), keep(values.secondary_stamp, 1), keep(values.secondary_field2, 2),
+          keep(values.primary_field9, 3), keep(values.primary_field8, 4)};
 }
 
 int column_of(int day, double time) {
@@ -40,16 +40,16 @@ void DayColumns::mark_misaligned(int day, double primary_time) {
   if (const int column = column_of(day, primary_time); column >= 0) misaligned.set(static_cast<std::size_t>(column));
 }
 
-void DayColumns::add(int day, const DayLineValues& values, bool after_gap) {
+void DayColumns::add(int day, const DayValues& values, bool after_gap) {
   ++pairs;
-  const int column = column_of(day, values.primary_time);
+  const int column = column_of(day, values.primary_stamp);
   if (column < 0) {
     ++outside;
     return;
   }
   if (after_gap) gap_before.set(static_cast<std::size_t>(column));
-  const double skew = (values.secondary_time - values.primary_time) * 86400;
-  const double by_series[kSeriesCount] = {values.heading, values.course, values.speed, skew};
+  const double skew = (values.secondary_stamp - values.primary_stamp) * 86400;
+  const double by_series[kSeriesCount] = {values.secondary_field2, values.primary_field9, values.primary_field8, skew};
   for (int s = 0; s < kSeriesCount; ++s) {
     if (std::isfinite(by_series[s])) series[s][column].add(static_cast<float>(by_series[s]));
   }

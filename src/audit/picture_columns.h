@@ -9,24 +9,17 @@
 #include <limits>
 #include <string_view>
 
+#include "combine/day_values.h"
+
 namespace corvane::audit {
 
 // A day is drawn 720 pixel columns wide: two minutes a column, 30 an hour.
 inline constexpr int kPictureColumns = 720;
 inline constexpr int kColumnsPerHour = kPictureColumns / 24;
 
-// The five values of a pair in the order of its day line.
-struct DayLineValues {
-  double primary_time;
-  double secondary_time;
-  double heading;  // secondary field 2
-  double course;   // primary field 9
-  double speed;    // primary field 8
-};
-
 // `values` where `line`, the day line composed from them, holds a number;
 // NaN where it holds asterisks or NaN.
-DayLineValues as_written(const DayLineValues& values, std::string_view line);
+DayValues as_written(const DayValues& values, std::string_view line);
 
 enum Series { kHeading, kCourse, kSpeed, kSkew, kSeriesCount };
 
@@ -52,7 +45,7 @@ struct DayColumns {
 
   // Places the pair by its primary time stamp; the skew is the secondary
   // time stamp less the primary one, in seconds.
-  void add(int day, const DayLineValues& values, bool after_gap);
+  void add(int day, const DayValues& values, bool after_gap);
   // Marks the column of `primary_time`, when it lies within the day.
   void mark_misaligned(int day, double primary_time);
 };

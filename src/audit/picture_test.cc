@@ -20,14 +20,14 @@ namespace corvane::audit {
 namespace {
 
 // A day line as the run composes it.
-std::string day_line(const DayLineValues& v) {
+std::string day_line(const DayValues& v) {
   OutputLine line = begin_line(kDayConnection);
-  compose_day_line(line, {v.primary_time, v.secondary_time, v.heading, v.course, v.speed});
+  compose_day_line(line, v);
   return std::string(line.text());
 }
 
 // A pair as the audit's pass gives it, with what its day line holds.
-void add(DayChart& chart, int day, int hour, const DayLineValues& values) {
+void add(DayChart& chart, int day, int hour, const DayValues& values) {
   chart.add(day, hour, PairFacts{1, values, as_written(values, day_line(values))}, 1.0);
 }
 
@@ -41,7 +41,7 @@ int count(const std::string& text, const std::string& what) {
 
 TEST(PictureDayLine, ValuesDrawnWhereTheLineHoldsANumber) {
   const double nan = std::nan("");
-  const DayLineValues cases[][2] = {
+  const DayValues cases[][2] = {
       {{123.316115104, 123.31612, 12.5, -3.2, 7.0}, {123.316115104, 123.31612, 12.5, -3.2, 7.0}},
       // 9999.94 is written 9999.9, 9999.96 rounds to 10000.0, which does not fit
       {{1.0, 0.0000004, 9999.94, -0.04, 9999.96}, {1.0, 0.0000004, 9999.94, -0.04, nan}},
@@ -49,19 +49,17 @@ TEST(PictureDayLine, ValuesDrawnWhereTheLineHoldsANumber) {
   };
   for (const auto& [values, expected] : cases) {
     const std::string line = day_line(values);
-    const DayLineValues got = as_written(values, line);
-    const double got_fields[5] = {got.primary_time, got.secondary_time, got.heading, got.course, got.speed};
-    const double expected_fields[5] = {expected.primary_time, expected.secondary_time, expected.heading,
-                                       expected.course, expected.speed};
-    for (int i = 0; i < 5; ++i) {
-      if (std::isnan(expected_fields[i])) {
-        EXPECT_TRUE(std::isnan(got_fields[i])) << line << " field " << i;
+    const DayValues got = as_written(values, line);
+    for (int i = 0; i < kDayColumnCount; ++i) {
+      const double DayValues::*field = kDayColumns[i].value;
+      if (std::isnan(expected.*field)) {
+        EXPECT_TRUE(std::isnan(got.*field)) << line << " field " << i;
       } else {
-        EXPECT_EQ(got_fields[i], expected_fields[i]) << line << " field " << i;
+        EXPECT_EQ(got.*field, expected.*field) << line << " field " << i;
       }
     }
   }
-  EXPECT_TRUE(std::isnan(as_written(cases[0][0], "200.000446 200.0").heading)) << "a short line";
+  EXPECT_TRUE(std::isnan(as_written(cases[0][0], "200.000446 200.0").secondary_field2)) << "a short line";
 }
 
 TEST(PictureColumns, EachColumnKeepsTheSmallestAndLargestOfItsPairs) {
@@ -260,7 +258,7 @@ class PageWriter {
   FindingsBook book_{1000};
 };
 
-PairFacts pair_at(std::int32_t number, const DayLineValues& values) {
+PairFacts pair_at(std::int32_t number, const DayValues& values) {
   return {number, values, as_written(values, day_line(values))};
 }
 

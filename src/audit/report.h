@@ -97,8 +97,8 @@ struct DayReport {
 // day line holds them (NaN where it holds asterisks or NaN).
 struct PairFacts {
   std::int32_t pair = 0;  // from 1; both records are on line pair + 1
-  DayLineValues values;
-  DayLineValues written;
+  DayValues values;
+  DayValues written;
 };
 
 struct Totals {

@@ -164,9 +164,9 @@ TEST(Allocation, NoHeapAllocationPerPairInTheCruisePicture) {
   ASSERT_NE(page, nullptr);
   audit::CruisePicture picture(page);
   picture.begin({});
-  const audit::DayLineValues values = {200.000446, 200.000449, 270.2, 270.0, 12.5};
-  audit::DayLineValues noon = values;
-  noon.primary_time += 0.5;
+  const DayValues values = {200.000446, 200.000449, 270.2, 270.0, 12.5};
+  DayValues noon = values;
+  noon.primary_stamp += 0.5;
   std::vector<audit::PairFacts> early, late;
   for (int k = 0; k < 4000; ++k) {
     early.push_back({k + 1, values, values});

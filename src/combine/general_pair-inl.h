@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstddef>
 
+#include "combine/day_values.h"
 #include "combine/stream_record.h"
 #include "combine/time_stamp.h"
 #include "combine/usual_pair.h"
@@ -44,7 +45,7 @@ inline RealField read_general_value(FieldWindow window) {
 // from copies with those blanks as zeros; other_times for any other layout.
 [[gnu::noinline]] inline PairShape read_pair_blank_times(const char* primary, const char* secondary,
                                                          const HourStamps& hour, ValueEnd field2, ValueEnd field9,
-                                                         ValueEnd field8, PairNumbers* numbers) {
+                                                         ValueEnd field8, DayValues* values) {
   std::uint64_t first = 0;
   std::uint64_t second = 0;
   if (!(kernels::blanks_as_zeros(kernels::load_word(primary), &first) &
@@ -54,7 +55,7 @@ inline RealField read_general_value(FieldWindow window) {
   char secondary_time[8];
   kernels::store_word(primary_time, first);
   kernels::store_word(secondary_time, second);
-  return kernels::chosen::read_pair(primary_time, secondary_time, hour, field2, field9, field8, numbers);
+  return kernels::chosen::read_pair(primary_time, secondary_time, hour, field2, field9, field8, values);
 }
 
 // The windows of a pair's three value fields.
@@ -64,14 +65,15 @@ struct ValueWindows {
   FieldWindow field8;  // primary
 };
 
-// read_general_value of the three into `numbers`' values; false when one is
+// read_general_value of the three into `values`; false when one is
 // not a number. Out of line, so that the usual pair's loop pays nothing for it.
-[[gnu::noinline]] inline bool read_general_values(const ValueWindows& windows, PairNumbers* numbers) {
+[[gnu::noinline]] inline bool read_general_values(const ValueWindows& windows, DayValues* values) {
   const RealField field2 = read_general_value(windows.field2);
   const RealField field9 = read_general_value(windows.field9);
   const RealField field8 = read_general_value(windows.field8);
-  numbers->field2_field9 = NumberPair{field2.value, field9.value};
-  numbers->field8 = field8.value;
+  values->secondary_field2 = field2.value;
+  values->primary_field9 = field9.value;
+  values->primary_field8 = field8.value;
   return field2.valid & field9.valid & field8.valid;
 }
 
@@ -109,16 +111,13 @@ inline void scan_pair(CommaTable& table, LineCommas primary, bool primary_full, 
 // read_record_times reads it.
 [[gnu::noinline]] inline bool read_general_times(const char* primary, const char* secondary, const HourStamps& hour,
                                                  const ValueWindows& windows, CommaTable& table, LineCommas primary_all,
-                                                 LineCommas secondary_commas, PairFields& fields) {
+                                                 LineCommas secondary_commas, DayValues& values) {
   const RecordTimes times = read_record_times(primary, secondary);
-  PairNumbers numbers;
-  if (!(times.first.valid & times.second.valid) || !read_general_values(windows, &numbers)) return false;
-  fields.stamps = NumberPair{
-      stamp_in_hour(hour.primary_start, hour.primary_minute + times.first.minute_offset, times.first.milliseconds),
-      stamp_in_hour(hour.secondary_start, hour.secondary_minute + times.second.minute_offset,
-                    times.second.milliseconds)};
-  fields.values = numbers.field2_field9;
-  fields.primary_field8 = numbers.field8;
+  if (!(times.first.valid & times.second.valid) || !read_general_values(windows, &values)) return false;
+  values.primary_stamp =
+      stamp_in_hour(hour.primary_start, hour.primary_minute + times.first.minute_offset, times.first.milliseconds);
+  values.secondary_stamp = stamp_in_hour(hour.secondary_start, hour.secondary_minute + times.second.minute_offset,
+                                         times.second.milliseconds);
   LineCommas from11 = primary_all;
   for (int k = 0; k < 10; ++k) from11 = without_lowest(from11);
   scan_pair(table, primary_all, (from11.low | from11.high) != 0, secondary_commas);
@@ -130,13 +129,13 @@ inline void scan_pair(CommaTable& table, LineCommas primary, bool primary_full, 
 // A pair whose primary line has 9 commas or more that count and whose
 // secondary line has 2 or more, whatever the columns of the commas, the
 // widths, signs and blanks of the fields and the layout of the time columns:
-// both lines scanned into the table, `fields` as reading field by field
+// both lines scanned into the table, `values` as reading field by field
 // gives them, and true. `primary_commas` needs only its low word (the
 // primary's first 64 columns); the rest are marked here. False for any other
 // pair, or one with a field that is not a number, with the table as it was.
 inline bool read_general_pair(const char* primary, LineCommas primary_commas, const char* secondary,
                               LineCommas secondary_commas, const HourStamps& hour, CommaTable& table,
-                              PairFields& fields) {
+                              DayValues& values) {
   using namespace general_detail;
   static_assert(kRecordLength > 64 && kRecordLength <= 128);
   const LineCommas primary_all = {primary_commas.low,
@@ -164,13 +163,11 @@ inline bool read_general_pair(const char* primary, LineCommas primary_commas, co
   const ValueEnd end2 = end(secondary, comma1, comma2);
   const ValueEnd end9 = end(primary, comma8, comma9);
   const ValueEnd end8 = end(primary, comma7, comma8);
-  PairNumbers numbers;
-  PairShape shape = kernels::chosen::read_pair(primary, secondary, hour, end2, end9, end8, &numbers);
+  PairShape shape = kernels::chosen::read_pair(primary, secondary, hour, end2, end9, end8, &values);
   if (shape == PairShape::other_times &&
-      (shape = read_pair_blank_times(primary, secondary, hour, end2, end9, end8, &numbers)) == PairShape::other_times)
-    return read_general_times(primary, secondary, hour, windows, table, primary_all, secondary_commas, fields);
-  if (shape != PairShape::usual && !read_general_values(windows, &numbers)) return false;
-  fields = {numbers.stamps, numbers.field2_field9, numbers.field8};
+      (shape = read_pair_blank_times(primary, secondary, hour, end2, end9, end8, &values)) == PairShape::other_times)
+    return read_general_times(primary, secondary, hour, windows, table, primary_all, secondary_commas, values);
+  if (shape != PairShape::usual && !read_general_values(windows, &values)) return false;
   scan_pair(table, primary_all, (from11.low | from11.high) != 0, secondary_commas);
   return true;
 }

@@ -32,7 +32,7 @@ const HourStamps kHour = {hour_start(100, 7), hour_start(100, 6), 30, 59};
 // scan and fields 8 and 9, the secondary's scan and field 2.
 struct ByFields {
   bool valid;
-  PairFields fields;
+  DayValues values;
 };
 ByFields by_fields(const std::string& primary, const std::string& secondary, CommaTable& table) {
   const RecordTimes times = read_record_times(primary.data(), secondary.data());
@@ -42,13 +42,13 @@ ByFields by_fields(const std::string& primary, const std::string& secondary, Com
   const RealField field2 =
       read_real_field(scan_secondary_line(secondary.data(), find_commas(secondary.data()), table), 6, 1);
   ByFields read{times.first.valid && times.second.valid && field8.valid && field9.valid && field2.valid, {}};
-  read.fields.stamps[0] = stamp_in_hour(kHour.primary_start, kHour.primary_minute + times.first.minute_offset,
+  read.values.primary_stamp = stamp_in_hour(kHour.primary_start, kHour.primary_minute + times.first.minute_offset,
                                         times.first.milliseconds);
-  read.fields.stamps[1] = stamp_in_hour(kHour.secondary_start, kHour.secondary_minute + times.second.minute_offset,
+  read.values.secondary_stamp = stamp_in_hour(kHour.secondary_start, kHour.secondary_minute + times.second.minute_offset,
                                         times.second.milliseconds);
-  read.fields.values[0] = field2.value;
-  read.fields.values[1] = field9.value;
-  read.fields.primary_field8 = field8.value;
+  read.values.secondary_field2 = field2.value;
+  read.values.primary_field9 = field9.value;
+  read.values.primary_field8 = field8.value;
   return read;
 }
 
@@ -64,12 +64,12 @@ Way check_pair(const std::string& primary, const std::string& secondary, CommaTa
   const CommaTable::Entries before = table.entries();
   const LineCommas primary_commas = {find_commas(primary.data()).low, 0};  // as the pair loop marks them
   const LineCommas secondary_commas = find_commas(secondary.data());
-  PairFields fields{};
+  DayValues values{};
   Way way = Way::usual;
   if (!read_usual_pair(primary.data(), primary_commas, secondary.data(), secondary_commas, kHour, table, prefix,
-                       fields)) {
+                       values)) {
     EXPECT_EQ(table.entries(), before);
-    way = read_general_pair(primary.data(), primary_commas, secondary.data(), secondary_commas, kHour, table, fields)
+    way = read_general_pair(primary.data(), primary_commas, secondary.data(), secondary_commas, kHour, table, values)
               ? Way::general
               : Way::by_fields;
   }
@@ -80,11 +80,11 @@ Way check_pair(const std::string& primary, const std::string& secondary, CommaTa
     return way;
   }
   EXPECT_TRUE(expected.valid);
-  EXPECT_EQ(bits(fields.stamps[0]), bits(expected.fields.stamps[0]));
-  EXPECT_EQ(bits(fields.stamps[1]), bits(expected.fields.stamps[1]));
-  EXPECT_EQ(bits(fields.values[0]), bits(expected.fields.values[0]));
-  EXPECT_EQ(bits(fields.values[1]), bits(expected.fields.values[1]));
-  EXPECT_EQ(bits(fields.primary_field8), bits(expected.fields.primary_field8));
+  EXPECT_EQ(bits(values.primary_stamp), bits(expected.values.primary_stamp));
+  EXPECT_EQ(bits(values.secondary_stamp), bits(expected.values.secondary_stamp));
+  EXPECT_EQ(bits(values.secondary_field2), bits(expected.values.secondary_field2));
+  EXPECT_EQ(bits(values.primary_field9), bits(expected.values.primary_field9));
+  EXPECT_EQ(bits(values.primary_field8), bits(expected.values.primary_field8));
   EXPECT_EQ(table.entries(), reference.entries());
   return way;
 }

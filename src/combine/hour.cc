@@ -88,7 +88,7 @@ HourResult refused_in_pair(const PairingState& state, int pair, FieldWindow fiel
 // False, with the hour's end in `refusal`, when a field is not a number.
 [[gnu::noinline, gnu::cold]] bool read_pair_fields(PairingState& state, const HourStamps& hour,
                                                    LineCommas primary_commas, LineCommas secondary_commas, int pair,
-                                                   PairFields& fields, HourResult& refusal) {
+                                                   DayValues& values, HourResult& refusal) {
   const RecordTimes times = read_record_times(state.primary_line, state.secondary_line);
   const PrimaryWindows primary_fields = scan_primary_line(state.primary_line, primary_commas, state.commas);
   static_assert(kValueFieldWidth == 6);
@@ -102,13 +102,13 @@ HourResult refused_in_pair(const PairingState& state, int pair, FieldWindow fiel
                               primary_values.second.valid);
     return false;
   }
-  fields.stamps[0] = stamp_in_hour(hour.primary_start, hour.primary_minute + times.first.minute_offset,
-                                   times.first.milliseconds);
-  fields.stamps[1] = stamp_in_hour(hour.secondary_start, hour.secondary_minute + times.second.minute_offset,
-                                   times.second.milliseconds);
-  fields.values[0] = secondary_field2.value;
-  fields.values[1] = primary_values.second.value;
-  fields.primary_field8 = primary_values.first.value;
+  values.primary_stamp = stamp_in_hour(hour.primary_start, hour.primary_minute + times.first.minute_offset,
+                                       times.first.milliseconds);
+  values.secondary_stamp = stamp_in_hour(hour.secondary_start, hour.secondary_minute + times.second.minute_offset,
+                                         times.second.milliseconds);
+  values.secondary_field2 = secondary_field2.value;
+  values.primary_field9 = primary_values.second.value;
+  values.primary_field8 = primary_values.first.value;
   return true;
 }
 
@@ -116,11 +116,11 @@ HourResult refused_in_pair(const PairingState& state, int pair, FieldWindow fiel
 // takes it, otherwise field by field.
 [[gnu::noinline, gnu::cold]] bool read_other_pair(PairingState& state, const HourStamps& hour,
                                                   LineCommas primary_commas, LineCommas secondary_commas, int pair,
-                                                  PairFields& fields, HourResult& refusal) {
+                                                  DayValues& values, HourResult& refusal) {
   if (read_general_pair(state.primary_line, primary_commas, state.secondary_line, secondary_commas, hour,
-                        state.commas, fields))
+                        state.commas, values))
     return true;
-  return read_pair_fields(state, hour, primary_commas, secondary_commas, pair, fields, refusal);
+  return read_pair_fields(state, hour, primary_commas, secondary_commas, pair, values, refusal);
 }
 
 // Field k+1 of a line read between entries that its own scan of `stored`
@@ -130,11 +130,10 @@ bool stale(int stored, int k) { return stored < k + 1; }
 // Out of line and cold, so that the pair loop stays as small as it is
 // without an observer.
 [[gnu::noinline, gnu::cold]] void tell_pair(RunObserver& observer, const PairingState& state, int pair,
-                                            double primary_stamp, double secondary_stamp, double secondary_field2,
-                                            double primary_field9, double primary_field8) {
+                                            const DayValues& values) {
   const int primary_commas = stored_commas(state.primary_line);
   const int secondary_commas = stored_commas(state.secondary_line);
-  observer.pair({pair, primary_stamp, secondary_stamp, secondary_field2, primary_field9, primary_field8,
+  observer.pair({pair, values,
                  stale(secondary_commas, 1), stale(primary_commas, 8), stale(primary_commas, 7),
                  {state.primary_line, kRecordLength}});
 }
@@ -173,21 +172,20 @@ bool stale(int stored, int k) { return stored < k + 1; }
     // The end of the secondary file drops the primary record just read.
     if (read == PairRead::second_ended) [[unlikely]]
       return ended(HourEnd::secondary_end, pair);
-    PairFields fields;
+    DayValues values;
     if (!read_usual_pair(primary_line, primary_commas, secondary_line, secondary_commas, hour_stamps, commas,
-                         state.primary_prefix, fields)) [[unlikely]] {
-      // Into a copy, so that `fields` can stay in registers.
-      PairFields by_fields;
+                         state.primary_prefix, values)) [[unlikely]] {
+      // Into a copy, so that `values` can stay in registers.
+      DayValues by_fields;
       HourResult refusal;
       if (!read_other_pair(state, hour_stamps, primary_commas, secondary_commas, pair, by_fields, refusal))
         return refusal;
-      fields = by_fields;
+      values = by_fields;
     }
     if (observer != nullptr) [[unlikely]] {
-      tell_pair(*observer, state, pair + 1, fields.stamps[0], fields.stamps[1], fields.values[0], fields.values[1],
-                fields.primary_field8);
+      tell_pair(*observer, state, pair + 1, values);
     } else {
-      write_day_line({fields.stamps[0], fields.stamps[1], fields.values[0], fields.values[1], fields.primary_field8});
+      write_day_line(values);
     }
   }
   return ended(HourEnd::pair_limit, kPairLimit);

@@ -91,13 +91,13 @@ void BM_ReadRecordPairFieldsFromMarks(benchmark::State& state) {
   std::size_t i = 0;
   for (auto _ : state) {
     const std::size_t k = i++ & 255;
-    PairFields fields;
+    DayValues values;
     if (!read_usual_pair(primary[k].data(), primary_commas[k], secondary[k].data(), secondary_commas[k], hour, commas,
-                         prefix, fields)) {
+                         prefix, values)) {
       state.SkipWithError("not a usual pair");
       break;
     }
-    benchmark::DoNotOptimize(fields);
+    benchmark::DoNotOptimize(values);
   }
 }
 

@@ -128,11 +128,11 @@ void expect_same(const HourResult& a, const HourResult& b, const std::vector<Pai
     const PairObservation& x = pa[k];
     const PairObservation& y = pb[k];
     EXPECT_EQ(x.pair, y.pair);
-    EXPECT_EQ(x.primary_stamp, y.primary_stamp) << "pair " << x.pair;
-    EXPECT_EQ(x.secondary_stamp, y.secondary_stamp) << "pair " << x.pair;
-    EXPECT_EQ(x.secondary_field2, y.secondary_field2) << "pair " << x.pair;
-    EXPECT_EQ(x.primary_field9, y.primary_field9) << "pair " << x.pair;
-    EXPECT_EQ(x.primary_field8, y.primary_field8) << "pair " << x.pair;
+    EXPECT_EQ(x.values.primary_stamp, y.values.primary_stamp) << "pair " << x.pair;
+    EXPECT_EQ(x.values.secondary_stamp, y.values.secondary_stamp) << "pair " << x.pair;
+    EXPECT_EQ(x.values.secondary_field2, y.values.secondary_field2) << "pair " << x.pair;
+    EXPECT_EQ(x.values.primary_field9, y.values.primary_field9) << "pair " << x.pair;
+    EXPECT_EQ(x.values.primary_field8, y.values.primary_field8) << "pair " << x.pair;
     EXPECT_EQ(x.stale_secondary_field2, y.stale_secondary_field2) << "pair " << x.pair;
     EXPECT_EQ(x.stale_primary_field9, y.stale_primary_field9) << "pair " << x.pair;
     EXPECT_EQ(x.stale_primary_field8, y.stale_primary_field8) << "pair " << x.pair;
@@ -279,7 +279,7 @@ TEST(ReplayHour, LeavingLinesOutPairsAsTheFileWithoutThem) {
   const std::string p = file_of(extra.primary), s = file_of(extra.secondary);
   replay_hour(state, kDay, {p, s}, {kPrimaryConnection, 12, 16}, log);
   ASSERT_EQ(log.pairs.size(), 30u);
-  for (const PairObservation& pair : log.pairs) EXPECT_EQ(pair.primary_stamp, pair.secondary_stamp);
+  for (const PairObservation& pair : log.pairs) EXPECT_EQ(pair.values.primary_stamp, pair.values.secondary_stamp);
 }
 
 TEST(ReplayHour, LinesLeftOutAreCutAtLineFeeds) {
@@ -304,8 +304,8 @@ TEST(RecordStamps, AreThePairsStampsForEveryRecordPairedOrNot) {
     EXPECT_EQ(stamps.secondary.size(), shape.secondary.empty() ? 0 : shape.secondary.size() - 1);
     for (const PairObservation& pair : log.pairs) {
       ASSERT_LE(static_cast<std::size_t>(pair.pair), std::min(stamps.primary.size(), stamps.secondary.size()));
-      EXPECT_EQ(stamps.primary[pair.pair - 1], pair.primary_stamp);
-      EXPECT_EQ(stamps.secondary[pair.pair - 1], pair.secondary_stamp);
+      EXPECT_EQ(stamps.primary[pair.pair - 1], pair.values.primary_stamp);
+      EXPECT_EQ(stamps.secondary[pair.pair - 1], pair.values.secondary_stamp);
     }
     EXPECT_FALSE(is_connected(kPrimaryConnection));
   }

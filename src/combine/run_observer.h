@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "combine/day_values.h"
 #include "combine/hour_result.h"
 
 namespace corvane {
@@ -14,11 +15,7 @@ namespace corvane {
 // One record pair, as its day line would hold it.
 struct PairObservation {
   std::int32_t pair;  // from 1 within the hour; both records are on line pair + 1
-  double primary_stamp;
-  double secondary_stamp;
-  double secondary_field2;
-  double primary_field9;
-  double primary_field8;
+  DayValues values;
   // Whether the field was read between comma columns that an earlier record
   // left in the comma table (its own line has too few commas).
   bool stale_secondary_field2;

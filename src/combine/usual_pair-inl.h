@@ -14,7 +14,7 @@ namespace corvane {
 
 // The pair read in one pass: at least 11 commas that count in the primary
 // line's first 64 columns and 2 in the secondary's, and every field a
-// number. For it: both lines scanned into the table, `fields` as reading
+// number. For it: both lines scanned into the table, `values` as reading
 // field by field gives them (stamp_in_hour of read_record_times, the windows
 // of scan_primary_line and scan_secondary_line read by read_value_field), and
 // true. The kernel takes the usual shape (time columns all digits, fields of
@@ -24,7 +24,7 @@ namespace corvane {
 
 inline bool read_usual_pair(const char* primary, LineCommas primary_commas, const char* secondary,
                             LineCommas secondary_commas, const HourStamps& hour, CommaTable& table, CommaPrefix& prefix,
-                            PairFields& fields) {
+                            DayValues& values) {
   // The primary's commas from the 7th: its first 6 taken off at once when
   // its first 7 stand where the last primary line's did, otherwise one by
   // one, and the prefix kept for the next line. Then the secondary's from the 2nd.
@@ -71,12 +71,11 @@ inline bool read_usual_pair(const char* primary, LineCommas primary_commas, cons
   }
   // Commas that count stand at byte 6 or later, so comma 2 at 7 or later and
   // comma 8 at 13 or later.
-  PairNumbers numbers;
-  PairShape shape = kernels::chosen::read_pair(primary, secondary, hour, end2, end9, end8, &numbers);
+  PairShape shape = kernels::chosen::read_pair(primary, secondary, hour, end2, end9, end8, &values);
   if (shape != PairShape::usual) [[unlikely]] {
     // Time columns with blanks for leading zeros; those of any other layout are read_general_pair's.
     if (shape == PairShape::other_times &&
-        (shape = read_pair_blank_times(primary, secondary, hour, end2, end9, end8, &numbers)) == PairShape::other_times)
+        (shape = read_pair_blank_times(primary, secondary, hour, end2, end9, end8, &values)) == PairShape::other_times)
       return false;
     if (shape == PairShape::other_values) {
       // Fields of another shape (wider, blanks, a sign, ...), each as read_value_field reads it.
@@ -85,12 +84,11 @@ inline bool read_usual_pair(const char* primary, LineCommas primary_commas, cons
       };
       if (!read_general_values({window(secondary, comma1, span2), window(primary, comma8, span9),
                                 window(primary, comma7, span8)},
-                               &numbers))
+                               &values))
         return false;
     }
   }
   table.scan_full_then(primary_commas, secondary_commas);
-  fields = {numbers.stamps, numbers.field2_field9, numbers.field8};
   return true;
 }
 

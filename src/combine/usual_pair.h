@@ -11,13 +11,6 @@
 
 namespace corvane {
 
-// A pair's numbers in the order the day line takes them.
-struct PairFields {
-  NumberPair stamps;  // the primary's, the secondary's
-  NumberPair values;  // secondary field 2, primary field 9
-  double primary_field8;
-};
-
 // Where the primary line read last had its commas up to its 7th: a line with
 // the same ones there has its 7th there too. All zero: as a line without commas.
 struct CommaPrefix {

@@ -27,7 +27,7 @@ std::uint64_t bits(double value) { return std::bit_cast<std::uint64_t>(value); }
 // What reading field by field gives, as the pair loop's general way reads.
 struct ByFields {
   bool valid;
-  PairFields fields;
+  DayValues values;
 };
 ByFields by_fields(const std::string& primary, const std::string& secondary, const HourStamps& hour,
                    CommaTable& table) {
@@ -38,13 +38,13 @@ ByFields by_fields(const std::string& primary, const std::string& secondary, con
       read_value_field(scan_secondary_line(secondary.data(), find_commas(secondary.data()), table), 6);
   ByFields read{times.first.valid && times.second.valid && values.first.valid && values.second.valid && field2.valid,
                 {}};
-  read.fields.stamps[0] = stamp_in_hour(hour.primary_start, hour.primary_minute + times.first.minute_offset,
-                                        times.first.milliseconds);
-  read.fields.stamps[1] = stamp_in_hour(hour.secondary_start, hour.secondary_minute + times.second.minute_offset,
-                                        times.second.milliseconds);
-  read.fields.values[0] = field2.value;
-  read.fields.values[1] = values.second.value;
-  read.fields.primary_field8 = values.first.value;
+  read.values.primary_stamp = stamp_in_hour(hour.primary_start, hour.primary_minute + times.first.minute_offset,
+                                            times.first.milliseconds);
+  read.values.secondary_stamp = stamp_in_hour(hour.secondary_start, hour.secondary_minute + times.second.minute_offset,
+                                              times.second.milliseconds);
+  read.values.secondary_field2 = field2.value;
+  read.values.primary_field9 = values.second.value;
+  read.values.primary_field8 = values.first.value;
   return read;
 }
 
@@ -55,10 +55,10 @@ bool agrees(const std::string& primary, const std::string& secondary, const Hour
             CommaPrefix& prefix) {
   CommaTable reference = table;
   const CommaTable::Entries before = table.entries();
-  PairFields fields{};
+  DayValues values{};
   const bool usual =
       read_usual_pair(primary.data(), find_commas(primary.data()), secondary.data(), find_commas(secondary.data()),
-                      hour, table, prefix, fields);
+                      hour, table, prefix, values);
   const ByFields expected = by_fields(primary, secondary, hour, reference);
   SCOPED_TRACE("primary '" + primary + "' secondary '" + secondary + "'");
   if (!usual) {
@@ -67,11 +67,7 @@ bool agrees(const std::string& primary, const std::string& secondary, const Hour
     return false;
   }
   EXPECT_TRUE(expected.valid);
-  EXPECT_EQ(bits(fields.stamps[0]), bits(expected.fields.stamps[0]));
-  EXPECT_EQ(bits(fields.stamps[1]), bits(expected.fields.stamps[1]));
-  EXPECT_EQ(bits(fields.values[0]), bits(expected.fields.values[0]));
-  EXPECT_EQ(bits(fields.values[1]), bits(expected.fields.values[1]));
-  EXPECT_EQ(bits(fields.primary_field8), bits(expected.fields.primary_field8));
+  for (const DayColumn& c : kDayColumns) EXPECT_EQ(bits(values.*c.value), bits(expected.values.*c.value));
   EXPECT_EQ(table.entries(), reference.entries());
   return true;
 }

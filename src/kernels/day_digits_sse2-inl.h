@@ -5,6 +5,8 @@
 
 #include <emmintrin.h>
 
+#include <cstddef>
+
 #include "fields/fixed_shapes.h"
 #include "kernels/day_digits.h"
 
@@ -69,9 +71,14 @@ inline __m128d off_half(__m128d a, __m128d b, __m128d c) {
   using namespace day_detail;
   using fixed::kAbove;
   using fixed::kBelow;
-  // A time stamp and a value in each pair: their scales load as one.
-  const UnitsPair first = units_pair<6, 1>(_mm_set_pd(v.secondary_field2, v.primary_stamp));
-  const UnitsPair second = units_pair<6, 1>(_mm_set_pd(v.primary_field9, v.secondary_stamp));
+  // A time stamp and a value in each pair: their scales load as one. The
+  // stamps load as one vector, and fields 2 and 9 as another.
+  static_assert(offsetof(DayValues, secondary_stamp) == offsetof(DayValues, primary_stamp) + 8);
+  static_assert(offsetof(DayValues, primary_field9) == offsetof(DayValues, secondary_field2) + 8);
+  const __m128d stamps = _mm_loadu_pd(&v.primary_stamp);
+  const __m128d values = _mm_loadu_pd(&v.secondary_field2);
+  const UnitsPair first = units_pair<6, 1>(_mm_unpacklo_pd(stamps, values));
+  const UnitsPair second = units_pair<6, 1>(_mm_unpackhi_pd(stamps, values));
   const UnitsOne last = units_one<1>(v.primary_field8);
   if (_mm_movemask_pd(off_half(first.rest_squared, second.rest_squared, last.rest_squared)) != 3)
     return DayTexts::undecided;

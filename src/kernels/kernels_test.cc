@@ -23,7 +23,7 @@ using PassLine = bool (*)(const char*, std::size_t, char*, std::size_t, char, Pa
 using MarkBytes = ByteMarks (*)(const char*, std::size_t, char);
 using PairTimesOf = PairTimes (*)(const char*, const char*);
 using ReadPair = PairShape (*)(const char*, const char*, const HourStamps&, ValueEnd, ValueEnd, ValueEnd,
-                               PairNumbers*);
+                               DayValues*);
 using DayUnitsOf = DayTexts (*)(const DayValues&, DayUnits*);
 
 std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
@@ -148,12 +148,11 @@ void check_pair_times(PairTimesOf pair_times, ReadPair read_pair) {
     // Only digits are taken; a time of another shape is the field reader's.
     const bool all_digits = first.find_first_not_of("0123456789") >= 7 && second.find_first_not_of("0123456789") >= 7;
     ASSERT_EQ(got.digits, all_digits) << first << " / " << second;
-    PairNumbers numbers = {};
+    DayValues values = {};
     const ValueEnd usual = {field.data(), 6, 4};
-    const PairShape shape = read_pair(first.data(), second.data(), hour, usual, usual, usual, &numbers);
+    const PairShape shape = read_pair(first.data(), second.data(), hour, usual, usual, usual, &values);
     ASSERT_EQ(shape, all_digits ? PairShape::usual : PairShape::other_times) << first << " / " << second;
     if (!all_digits) return;
-    const NumberPair stamps = numbers.stamps;
     ASSERT_TRUE(want.digits);
     EXPECT_EQ(got.first.minute_offset, want.first.minute_offset) << first;
     EXPECT_EQ(got.first.milliseconds, want.first.milliseconds) << first;
@@ -163,8 +162,8 @@ void check_pair_times(PairTimesOf pair_times, ReadPair read_pair) {
                                          want.first.milliseconds);
     const double secondary = stamp_in_hour(hour.secondary_start, hour.secondary_minute + want.second.minute_offset,
                                            want.second.milliseconds);
-    ASSERT_EQ(bits(stamps[0]), bits(primary)) << first;
-    ASSERT_EQ(bits(stamps[1]), bits(secondary)) << second;
+    ASSERT_EQ(bits(values.primary_stamp), bits(primary)) << first;
+    ASSERT_EQ(bits(values.secondary_stamp), bits(secondary)) << second;
   };
   // Every byte in every one of the eight columns of either line.
   for (int column = 0; column < 8; ++column) {
@@ -194,7 +193,7 @@ bool check_values(ReadPair read_pair, const std::string& f2, const std::string& 
   // bytes before the field are digits, which the field must not take in.
   auto line = [](const std::string& text) { return std::string(20 - text.size(), '7') + text + ",zz"; };
   const std::string l2 = line(f2), l9 = line(f9), l8 = line(f8);
-  PairNumbers values = {};
+  DayValues values = {};
   const PairShape shape = read_pair("0112345,", "0223456,", kHour, {l2.data(), 20, f2.size()},
                                     {l9.data(), 20, f9.size()}, {l8.data(), 20, f8.size()}, &values);
   EXPECT_NE(shape, PairShape::other_times);
@@ -204,9 +203,9 @@ bool check_values(ReadPair read_pair, const std::string& f2, const std::string& 
     EXPECT_TRUE(r.valid) << text;
     return r.value;
   };
-  EXPECT_EQ(bits(values.field2_field9[0]), bits(read(f2))) << f2;
-  EXPECT_EQ(bits(values.field2_field9[1]), bits(read(f9))) << f9;
-  EXPECT_EQ(bits(values.field8), bits(read(f8))) << f8;
+  EXPECT_EQ(bits(values.secondary_field2), bits(read(f2))) << f2;
+  EXPECT_EQ(bits(values.primary_field9), bits(read(f9))) << f9;
+  EXPECT_EQ(bits(values.primary_field8), bits(read(f8))) << f8;
   return true;
 }
 

@@ -7,11 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace corvane {
+#include "combine/day_values.h"
 
-// Two numbers side by side, the first lowest: one vector register where the
-// machine has them.
-using NumberPair = double __attribute__((vector_size(16)));
+namespace corvane {
 
 // What the stamps of an hour's records share: each stream's hour_start and
 // header minute. (Aligned and filled up, so that the minutes load as one
@@ -45,13 +43,6 @@ struct ValueEnd {
   std::size_t n;
 };
 
-// The numbers of a pair in the order the day line takes them.
-struct PairNumbers {
-  NumberPair stamps;         // the primary's, the secondary's
-  NumberPair field2_field9;  // secondary field 2, primary field 9
-  double field8;             // primary field 8
-};
-
 // How much of a pair read_pair took: all five numbers; the stamps only
 // (a value field of another shape); nothing (a time column not all digits).
 enum class PairShape { usual, other_values, other_times };
@@ -63,7 +54,7 @@ enum class PairShape { usual, other_values, other_times };
 //
 //   PairShape read_pair(const char* primary, const char* secondary,
 //                       const HourStamps& hour, ValueEnd field2,
-//                       ValueEnd field9, ValueEnd field8, PairNumbers* numbers);
+//                       ValueEnd field9, ValueEnd field8, DayValues* values);
 //     When columns 1-7 of both lines are digits: both stamps as
 //     stamp_in_hour makes them, in its order of operations. When, too, each
 //     field is digits with at most one point, just before its last character

@@ -11,6 +11,9 @@ namespace corvane::kernels::portable {
 
 namespace pair_detail {
 
+// Two doubles side by side, for the two stamps' arithmetic in step.
+using DoublePair = double __attribute__((vector_size(16)));
+
 // Columns 1-7 of a line, when all are digits. Each byte less '0': a byte
 // below '0' borrows only from those above it, so the lowest byte that is no
 // digit is the first to show, as 10 or more (bit 7 once 0x76 is added) or a
@@ -53,22 +56,25 @@ inline PairTimes pair_times(const char* first, const char* second) {
 
 [[gnu::always_inline]] inline PairShape read_pair(const char* primary, const char* secondary, const HourStamps& hour,
                                                   ValueEnd field2, ValueEnd field9, ValueEnd field8,
-                                                  PairNumbers* numbers) {
+                                                  DayValues* values) {
   using namespace pair_detail;
   const PairTimes t = pair_times(primary, secondary);
   if (!t.digits) return PairShape::other_times;
-  const NumberPair start = {hour.primary_start, hour.secondary_start};
-  const NumberPair minutes = {static_cast<double>(hour.primary_minute + t.first.minute_offset),
+  const DoublePair start = {hour.primary_start, hour.secondary_start};
+  const DoublePair minutes = {static_cast<double>(hour.primary_minute + t.first.minute_offset),
                               static_cast<double>(hour.secondary_minute + t.second.minute_offset)};
-  const NumberPair millis = {static_cast<double>(t.first.milliseconds), static_cast<double>(t.second.milliseconds)};
-  numbers->stamps = (start + minutes / 1440.0) + millis / 86400000.0;
+  const DoublePair millis = {static_cast<double>(t.first.milliseconds), static_cast<double>(t.second.milliseconds)};
+  const DoublePair stamps = (start + minutes / 1440.0) + millis / 86400000.0;
+  values->primary_stamp = stamps[0];
+  values->secondary_stamp = stamps[1];
   const std::uint64_t x2 = value_word(field2);
   const std::uint64_t x9 = value_word(field9);
   const std::uint64_t x8 = value_word(field8);
   if ((others(x2) | others(x9) | others(x8)) != 0) [[unlikely]]
     return PairShape::other_values;
-  numbers->field2_field9 = NumberPair{numeric_detail::value_field_value(x2), numeric_detail::value_field_value(x9)};
-  numbers->field8 = numeric_detail::value_field_value(x8);
+  values->secondary_field2 = numeric_detail::value_field_value(x2);
+  values->primary_field9 = numeric_detail::value_field_value(x9);
+  values->primary_field8 = numeric_detail::value_field_value(x8);
   return PairShape::usual;
 }
 

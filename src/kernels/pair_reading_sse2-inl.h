@@ -111,8 +111,11 @@ inline PairTimes pair_times(const char* first, const char* second) {
 
 [[gnu::always_inline]] inline PairShape read_pair(const char* primary, const char* secondary, const HourStamps& hour,
                                                   ValueEnd field2, ValueEnd field9, ValueEnd field8,
-                                                  PairNumbers* numbers) {
+                                                  DayValues* values) {
   using namespace pair_detail;
+  // The stamps are stored as one vector, and fields 2 and 9 as another.
+  static_assert(offsetof(DayValues, secondary_stamp) == offsetof(DayValues, primary_stamp) + 8);
+  static_assert(offsetof(DayValues, primary_field9) == offsetof(DayValues, secondary_field2) + 8);
   static_assert(offsetof(HourStamps, secondary_start) == offsetof(HourStamps, primary_start) + 8);
   static_assert(offsetof(HourStamps, secondary_minute) == offsetof(HourStamps, primary_minute) + 4);
   static_assert(offsetof(HourStamps, primary_minute) % 16 == 0 && sizeof(HourStamps) == 32);
@@ -128,8 +131,8 @@ inline PairTimes pair_times(const char* first, const char* second) {
   const __m128i usual = _mm_and_si128(time_digits, within(_mm_max_epu8(values29, value8), value_limits));
   PairShape shape = PairShape::usual;
   if (_mm_movemask_epi8(usual) == 0xFFFF) [[likely]] {
-    numbers->field2_field9 = tenths(values29);
-    numbers->field8 = tenth(value8);
+    _mm_storeu_pd(&values->secondary_field2, tenths(values29));
+    values->primary_field8 = tenth(value8);
   } else {
     if (_mm_movemask_epi8(time_digits) != 0xFFFF) return PairShape::other_times;
     shape = PairShape::other_values;
@@ -138,8 +141,9 @@ inline PairTimes pair_times(const char* first, const char* second) {
   const __m128i minutes =
       _mm_add_epi32(w.front, _mm_load_si128(reinterpret_cast<const __m128i*>(&hour.primary_minute)));
   const __m128d start = _mm_loadu_pd(&hour.primary_start);
-  numbers->stamps = _mm_add_pd(_mm_add_pd(start, _mm_div_pd(_mm_cvtepi32_pd(minutes), _mm_set1_pd(1440.0))),
-                               _mm_div_pd(_mm_cvtepi32_pd(w.millis), _mm_set1_pd(86400000.0)));
+  _mm_storeu_pd(&values->primary_stamp,
+                _mm_add_pd(_mm_add_pd(start, _mm_div_pd(_mm_cvtepi32_pd(minutes), _mm_set1_pd(1440.0))),
+                           _mm_div_pd(_mm_cvtepi32_pd(w.millis), _mm_set1_pd(86400000.0))));
   return shape;
 }
 

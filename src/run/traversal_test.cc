@@ -147,12 +147,12 @@ TEST(Observer, PairsCarryTheTimeStampsValuesAndStaleCommaFields) {
     EXPECT_EQ(pair.stale_secondary_field2, c.stale_field2) << k;
     EXPECT_EQ(pair.stale_primary_field9, c.stale_field9) << k;
     EXPECT_EQ(pair.stale_primary_field8, c.stale_field8) << k;
-    EXPECT_DOUBLE_EQ(pair.secondary_field2, c.field2) << k;
-    EXPECT_DOUBLE_EQ(pair.primary_field9, c.field9) << k;
-    EXPECT_DOUBLE_EQ(pair.primary_field8, c.field8) << k;
+    EXPECT_DOUBLE_EQ(pair.values.secondary_field2, c.field2) << k;
+    EXPECT_DOUBLE_EQ(pair.values.primary_field9, c.field9) << k;
+    EXPECT_DOUBLE_EQ(pair.values.primary_field8, c.field8) << k;
   }
-  EXPECT_EQ(recorder.pairs[0].primary_stamp, time_stamp(123, 7, 30, 5, 12345));
-  EXPECT_EQ(recorder.pairs[0].secondary_stamp, time_stamp(123, 7, 30, 5, 12346));
+  EXPECT_EQ(recorder.pairs[0].values.primary_stamp, time_stamp(123, 7, 30, 5, 12345));
+  EXPECT_EQ(recorder.pairs[0].values.secondary_stamp, time_stamp(123, 7, 30, 5, 12346));
 }
 
 // The hour stops at the first field that is not a number, in the order the

@@ -66,7 +66,7 @@ struct YearEndCruise {
       double speed = 10.0 + std::sin(k * 0.01);
       if (k % 5000 == 3) heading = 12345.6;
       if (k % 5000 == 4) course = std::nan("");
-      const PrintedValues printed = printed_values(primary, secondary, heading, course, speed);
+      const PrintedValues printed = printed_values({primary, secondary, heading, course, speed});
       ExportRecord r;
       r.run_year = run_year;
       r.primary_stamp = primary;

@@ -10,8 +10,8 @@ namespace corvane::audit::exports {
 namespace {
 
 PairObservation pair_at(std::int32_t pair, std::int32_t secondary_ms) {
-  return {pair,  time_stamp(361, 10, 30, 0, 0), time_stamp(361, 10, 30, 0, secondary_ms), 123.44, 12.75, 7.0,
-          false, false,                          false, {}};
+  return {pair, {time_stamp(361, 10, 30, 0, 0), time_stamp(361, 10, 30, 0, secondary_ms), 123.44, 12.75, 7.0},
+          false, false, false, {}};
 }
 
 TEST(PairRecord, FlagsAndLinesOfAPair) {
@@ -31,8 +31,8 @@ TEST(PairRecord, FlagsAndLinesOfAPair) {
 
   PairObservation faulty = pair_at(1, 0);
   faulty.stale_primary_field9 = true;
-  faulty.primary_field8 = std::nan("");
-  faulty.secondary_field2 = 1e6;
+  faulty.values.primary_field8 = std::nan("");
+  faulty.values.secondary_field2 = 1e6;
   const ExportRecord record = pair_record(faulty, place, 1.0);
   EXPECT_EQ(record.flags, value_from_earlier_record | not_a_number | does_not_fit);
   EXPECT_EQ(record.heading, std::nullopt);

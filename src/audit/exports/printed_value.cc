@@ -52,13 +52,12 @@ QualityFlags stamp_flags(double stamp) {
   return 0;
 }
 
-PrintedValues printed_values(double primary_stamp, double secondary_stamp, double secondary_field2,
-                             double primary_field9, double primary_field8) {
+PrintedValues printed_values(const DayValues& v) {
   PrintedValues values;
-  values.flags = static_cast<QualityFlags>(stamp_flags(primary_stamp) | stamp_flags(secondary_stamp));
-  values.heading = printed_value(secondary_field2, values.flags);
-  values.course = printed_value(primary_field9, values.flags);
-  values.speed = printed_value(primary_field8, values.flags);
+  values.flags = static_cast<QualityFlags>(stamp_flags(v.primary_stamp) | stamp_flags(v.secondary_stamp));
+  values.heading = printed_value(v.secondary_field2, values.flags);
+  values.course = printed_value(v.primary_field9, values.flags);
+  values.speed = printed_value(v.primary_field8, values.flags);
   return values;
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "audit/exports/quality_flag.h"
+#include "combine/day_values.h"
 
 namespace corvane::audit::exports {
 
@@ -26,8 +27,7 @@ struct PrintedValues {
 };
 
 // The day line's five values in its column order, as printed.
-PrintedValues printed_values(double primary_stamp, double secondary_stamp, double secondary_field2,
-                             double primary_field9, double primary_field8);
+PrintedValues printed_values(const DayValues& v);
 
 }  // namespace corvane::audit::exports
 

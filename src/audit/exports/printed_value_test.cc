@@ -42,19 +42,19 @@ TEST(PrintedValue, WhatTheDayLineShows) {
 }
 
 TEST(PrintedValue, AFieldThatDoesNotFitFlagsOnlyItself) {
-  const PrintedValues values = printed_values(123.456789, 123.4568, 12345.6, -0.04, 0.25);
+  const PrintedValues values = printed_values({123.456789, 123.4568, 12345.6, -0.04, 0.25});
   EXPECT_EQ(values.heading, std::nullopt);
   EXPECT_EQ(values.course, 0.0);
   EXPECT_EQ(values.speed, 0.2);
   EXPECT_EQ(values.flags, does_not_fit);
 
-  const PrintedValues nan_and_wide = printed_values(1000.0, 5.0, 1.0, kNaN, 2.0);
+  const PrintedValues nan_and_wide = printed_values({1000.0, 5.0, 1.0, kNaN, 2.0});
   EXPECT_EQ(nan_and_wide.heading, 1.0);
   EXPECT_EQ(nan_and_wide.course, std::nullopt);
   EXPECT_EQ(nan_and_wide.flags, does_not_fit | not_a_number);  // the time stamp 1000.0 is asterisks
 
-  EXPECT_EQ(printed_values(999.9999994, -99.9999994, 1.0, 2.0, 3.0).flags, 0);
-  EXPECT_EQ(printed_values(1.0, -100.0, 1.0, 2.0, 3.0).flags, does_not_fit);
+  EXPECT_EQ(printed_values({999.9999994, -99.9999994, 1.0, 2.0, 3.0}).flags, 0);
+  EXPECT_EQ(printed_values({1.0, -100.0, 1.0, 2.0, 3.0}).flags, does_not_fit);
 }
 
 TEST(QualityFlag, NamesOfTheBits) {

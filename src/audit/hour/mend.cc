@@ -24,7 +24,7 @@ class AlignedCount final : public RunObserver {
   void hour_skipped(std::int32_t, int, int, int, std::string_view) override {}
   void pair(const PairObservation& pair) override {
     ++pairs;
-    aligned += within(pair.primary_stamp, pair.secondary_stamp, max_skew_s_);
+    aligned += within(pair.values.primary_stamp, pair.values.secondary_stamp, max_skew_s_);
   }
   void hour_combined(std::int32_t, int, const HourResult&) override {}
   void day_ends(std::int32_t) override {}

@@ -53,7 +53,7 @@ class PairLog final : public RunObserver {
   void day_begins(std::int32_t, std::string_view, int) override {}
   void hour_skipped(std::int32_t, int, int, int, std::string_view) override {}
   void pair(const PairObservation& pair) override {
-    pairs.push_back({pair.pair, pair.primary_stamp, pair.secondary_stamp});
+    pairs.push_back({pair.pair, pair.values.primary_stamp, pair.values.secondary_stamp});
   }
   void hour_combined(std::int32_t, int, const HourResult&) override {}
   void day_ends(std::int32_t) override {}
