@@ -15,16 +15,28 @@
 
 namespace corvane {
 
-// read_value_field(window, kValueFieldWidth), bit for bit: the plain
-// number's kernel first, the field reader for every other text.
+namespace general_detail {
+
+// The texts the usual field's shapes leave: the plain number's kernel, else
+// the field reader. Out of line, so that those shapes' path stays short.
+[[gnu::noinline]] inline RealField read_plain_value(FieldWindow window, std::size_t n) {
+  kernels::PlainNumber number;
+  if (kernels::chosen::plain_number(window.start, n, &number)) return {kernels::value_of(number), true};
+  return numeric_detail::read_other_value_field(window, kValueFieldWidth);
+}
+
+}  // namespace general_detail
+
+// read_value_field(window, kValueFieldWidth), bit for bit: the usual field,
+// digits with a point anywhere, or blanks and a sign before the usual field
+// in a few steps; the plain number's kernel, then the field reader, for
+// every other text.
 // Precondition: as read_value_field's.
 inline RealField read_general_value(FieldWindow window) {
   static_assert(kValueFieldWidth == static_cast<int>(kValueTextMost));
   const std::size_t length = static_cast<std::size_t>(window.length);
   const std::size_t n = length < kValueTextMost ? length : kValueTextMost;
   if constexpr (std::endian::native == std::endian::little) {
-    // The usual field first: digits, the point and one digit, blanks or a
-    // sign before them.
     if (n >= 3) {
       const std::uint64_t x = numeric_detail::value_field_word(window, static_cast<std::uint32_t>(n));
       const std::uint64_t others = numeric_detail::value_field_others(x);
@@ -34,10 +46,8 @@ inline RealField read_general_value(FieldWindow window) {
     }
   }
   kernels::PlainNumber number;
-  if (kernels::chosen::plain_number(window.start, n, &number))
-      [[likely]]
-    return {kernels::value_of(number), true};
-  return numeric_detail::read_other_value_field(window, kValueFieldWidth);
+  if (kernels::chosen::plain_digits(window.start, n, &number)) return {kernels::value_of(number), true};
+  return general_detail::read_plain_value(window, n);
 }
 
 // The pair kernel's read_pair, for a pair whose time columns it found not

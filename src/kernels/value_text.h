@@ -54,9 +54,15 @@ inline bool blanks_as_zeros(std::uint64_t word, std::uint64_t* digits) {
 
 // Every implementation has
 //
+//   bool plain_digits(const char* text, std::size_t n, PlainNumber* number);
+//
+// the common text alone: nothing but digits and at most one point (or no
+// character); and
+//
 //   bool plain_number(const char* text, std::size_t n, PlainNumber* number);
 //
-// Precondition: n is 0 to kValueTextMost and 8 bytes are readable at `text`.
+// Precondition for both: n is 0 to kValueTextMost and the 8 bytes that end
+// with the n-th character are readable (the 8 - n before `text` too).
 // The n characters, with blanks after them up to six, are taken when they
 // are blanks, then an optional sign, then digits with at most one point and
 // no blank among them, then blanks: `number` is set and the answer is true.

@@ -10,32 +10,36 @@
 
 namespace corvane::kernels::portable {
 
-inline bool plain_number(const char* text, std::size_t n, PlainNumber* number) {
+inline bool plain_digits(const char* text, std::size_t n, PlainNumber* number) {
   if (n == 0) {
     *number = {0, 1, false, false};
     return true;
   }
   // The field in the word's top n bytes; the bytes below it 0, which count as
   // leading zeros once each byte is less '0'.
+  const std::uint64_t field = ~std::uint64_t{0} << (8 * (8 - n));
+  const std::uint64_t x = load_word(text + n - 8);
+  const std::uint64_t t = (x ^ (kOnes * '0')) & field;
+  const std::uint64_t marked = (((t & ~kHighBits) + kOnes * (0x80 - 10)) | t) & kHighBits;
+  if (marked == 0) {
+    *number = {word_digits(t), 1, false, true};
+    return true;
+  }
+  const int at = std::countr_zero(marked) & ~7;
+  if ((marked & (marked - 1)) == 0 && ((t >> at) & 0xFF) == ('.' ^ '0')) {
+    const std::uint64_t before = (std::uint64_t{1} << at) - 1;
+    const std::uint64_t rest = t ^ (std::uint64_t{'.' ^ '0'} << at);
+    *number = {word_digits(((rest & before) << 8) | (rest & ~before)), static_cast<std::uint32_t>(7 - at / 8),
+               false, true};
+    return true;
+  }
+  return false;
+}
+
+inline bool plain_number(const char* text, std::size_t n, PlainNumber* number) {
+  if (plain_digits(text, n, number)) return true;
   std::uint64_t field = ~std::uint64_t{0} << (8 * (8 - n));
   std::uint64_t x = load_word(text + n - 8);
-  {
-    // The common text first: digits, and a point or none.
-    const std::uint64_t t = (x ^ (kOnes * '0')) & field;
-    const std::uint64_t marked = (((t & ~kHighBits) + kOnes * (0x80 - 10)) | t) & kHighBits;
-    if (marked == 0) {
-      *number = {word_digits(t), 1, false, true};
-      return true;
-    }
-    const int at = std::countr_zero(marked) & ~7;
-    if ((marked & (marked - 1)) == 0 && ((t >> at) & 0xFF) == ('.' ^ '0')) {
-      const std::uint64_t before = (std::uint64_t{1} << at) - 1;
-      const std::uint64_t rest = t ^ (std::uint64_t{'.' ^ '0'} << at);
-      *number = {word_digits(((rest & before) << 8) | (rest & ~before)), static_cast<std::uint32_t>(7 - at / 8),
-                 false, true};
-      return true;
-    }
-  }
   // Blanks at the end count for nothing: the text moved up over them.
   const std::uint64_t filled = ~bytes_equal(x, ' ') & field & kHighBits;
   if (filled == 0) {

@@ -7,6 +7,7 @@
 
 namespace corvane::kernels::sse2 {
 
+using portable::plain_digits;
 using portable::plain_number;
 
 }  // namespace corvane::kernels::sse2
