@@ -23,27 +23,35 @@ std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
 // after it `around`), read by the kernel and by read_real_field. Returns
 // whether the kernel took it; when it did, the values agree bit for bit and
 // the reader found the field valid.
-bool agrees(PlainNumberOf plain_number, const std::string& text, char around = '7') {
+bool agrees(PlainNumberOf plain_number, const std::string& text, char around = '7',
+            PlainNumberOf plain_digits = nullptr) {
   char line[32];
   std::memset(line, around, sizeof line);
   std::memcpy(line + 8, text.data(), text.size());
   const FieldWindow window = {line + 8, static_cast<std::int32_t>(text.size())};
   kernels::PlainNumber number;
   const std::size_t n = text.size() < kValueTextMost ? text.size() : kValueTextMost;
-  if (!plain_number(line + 8, n, &number)) return false;
   const RealField expected = read_real_field(window, 6, 1);
+  // The common text's kernel takes a part of those the full one takes.
+  kernels::PlainNumber digits;
+  if (plain_digits != nullptr && plain_digits(line + 8, n, &digits)) {
+    EXPECT_TRUE(expected.valid) << "'" << text << "'";
+    EXPECT_EQ(bits(kernels::value_of(digits)), bits(expected.value)) << "'" << text << "'";
+    EXPECT_TRUE(plain_number(line + 8, n, &number)) << "'" << text << "'";
+  }
+  if (!plain_number(line + 8, n, &number)) return false;
   EXPECT_TRUE(expected.valid) << "'" << text << "'";
   EXPECT_EQ(bits(kernels::value_of(number)), bits(expected.value)) << "'" << text << "'";
   return true;
 }
 
-void check_value_texts(PlainNumberOf plain_number) {
+void check_value_texts(PlainNumberOf plain_number, PlainNumberOf plain_digits) {
   // Texts it takes: blanks, a sign, digits with one point anywhere, blanks after.
   for (const char* text : {"", "12.5", "125", "-3.2", "-32", "1234.56", "123456", "   ", "-", "+", ".5", "5.", "-0",
                            "-0.0", "  -.5", "+7", "1", "12", " 1.5", "11.652089", "271.10784", "0.0000", "999999",
                            "99999.9", "-9999.9", ".", "-.", " .", "  12 ", "12.  ", "-     ", "000001", "10.34897967",
                            "  271.1", " -89.7", "  0.71", "+1.1315", "-0.7829", "      ", "1.2   "})
-    EXPECT_TRUE(agrees(plain_number, text)) << "'" << text << "'";
+    EXPECT_TRUE(agrees(plain_number, text, '7', plain_digits)) << "'" << text << "'";
   // Texts it leaves to the reader: blanks among digits, exponents, words,
   // tabs, commas, a second point or sign, other characters.
   for (const char* text : {"1 2", "1.5E2", "1.5+2", "1.5-2", "15E2", "Inf", "   Inf", "  -inf", "   NaN", "abc",
@@ -66,7 +74,7 @@ void check_value_texts(PlainNumberOf plain_number) {
   for (int i = 0; i < 300000; ++i) {
     std::string text(random() % 10, ' ');
     for (char& c : text) c = letters[random() % letters.size()];
-    taken += agrees(plain_number, text, static_cast<char>(random()));
+    taken += agrees(plain_number, text, static_cast<char>(random()), plain_digits);
   }
   EXPECT_GT(taken, 30000);
   std::uniform_int_distribution<int> digit(0, 9);
@@ -77,13 +85,15 @@ void check_value_texts(PlainNumberOf plain_number) {
     if (random() % 4 != 0) number.insert(random() % (number.size() + 1), ".");
     if (random() % 3 == 0) number.insert(0, random() % 2 ? "-" : "+");
     number.insert(0, std::string(random() % 3, ' '));
-    ASSERT_TRUE(number.size() > 6 || agrees(plain_number, number)) << "'" << number << "'";
-    if (number.size() > 6) agrees(plain_number, number);
+    ASSERT_TRUE(number.size() > 6 || agrees(plain_number, number, '7', plain_digits)) << "'" << number << "'";
+    if (number.size() > 6) agrees(plain_number, number, '7', plain_digits);
   }
 }
 
 #define CORVANE_VALUE_TEXT_TESTS(set)                                                   \
-  TEST(ValueText_##set, ReadsAsTheFieldReader) { check_value_texts(&kernels::set::plain_number); }
+  TEST(ValueText_##set, ReadsAsTheFieldReader) {                                    \
+    check_value_texts(&kernels::set::plain_number, &kernels::set::plain_digits);       \
+  }
 
 CORVANE_FOR_EACH_KERNEL_SET(CORVANE_VALUE_TEXT_TESTS)
 
