@@ -58,9 +58,9 @@ inline RealField read_general_value(FieldWindow window) {
                                                          ValueEnd field8, DayValues* values) {
   std::uint64_t first = 0;
   std::uint64_t second = 0;
-  if (!(kernels::blanks_as_zeros(kernels::load_word(primary), &first) &
-        kernels::blanks_as_zeros(kernels::load_word(secondary), &second)))
-    return PairShape::other_times;
+  const bool primary_taken = kernels::blanks_as_zeros(kernels::load_word(primary), &first);
+  const bool secondary_taken = kernels::blanks_as_zeros(kernels::load_word(secondary), &second);
+  if (!(primary_taken & secondary_taken)) return PairShape::other_times;
   char primary_time[8];
   char secondary_time[8];
   kernels::store_word(primary_time, first);
