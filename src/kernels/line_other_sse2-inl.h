@@ -7,9 +7,7 @@
 #include <emmintrin.h>
 
 #include <bit>
-#include <cstring>
 
-#include "kernels/line_feed.h"
 #include "kernels/line_pass.h"
 
 namespace corvane::kernels::sse2 {
@@ -24,7 +22,8 @@ inline ByteMarks marks_of(const __m128i (&block)[kPassBytes / 16], __m128i value
   return {bits(0) | bits(1) << 16 | bits(2) << 32 | bits(3) << 48, bits(4) | bits(5) << 16};
 }
 
-// The first line feed at or after byte 96 among the pending bytes, or null.
+// The first line feed at or after byte 96 among the pending bytes (more
+// than 96), or null.
 inline const char* far_line_feed(const char* from, std::size_t pending) {
   const __m128i feed = _mm_set1_epi8('\n');
   std::size_t at = kPassBytes;
@@ -33,7 +32,14 @@ inline const char* far_line_feed(const char* from, std::size_t pending) {
         _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at)), feed)));
     if (hits != 0) return from + at + static_cast<unsigned>(std::countr_zero(hits));
   }
-  return at < pending ? find_line_feed(from + at, pending - at) : nullptr;
+  if (at == pending) return nullptr;
+  // The rest in the 16 pending bytes that end with them (no call: the
+  // blocks stay in registers), those before `at` shifted out.
+  const std::size_t last = pending - 16;
+  const unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(
+                            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + last)), feed))) >>
+                        (at - last);
+  return hits != 0 ? from + at + static_cast<unsigned>(std::countr_zero(hits)) : nullptr;
 }
 
 }  // namespace other_line_detail
@@ -53,7 +59,7 @@ inline const char* far_line_feed(const char* from, std::size_t pending) {
                           : 64 + static_cast<std::size_t>(std::countr_zero(feeds.high));
   } else {
     // A line longer than the pass, whose line feed is pending: the field is its first bytes.
-    const char* end = far_line_feed(from, pending);
+    const char* end = pending > kPassBytes ? far_line_feed(from, pending) : nullptr;
     if (end == nullptr) return false;
     feed = static_cast<std::size_t>(end - from);
   }
