@@ -171,7 +171,11 @@ TEST(GeneralPair, AgreesOnRandomPairs) {
     primary += filler();
     std::string secondary = time();
     const int secondary_commas = static_cast<int>(pick(5));
-    for (int k = 0; k < secondary_commas; ++k) secondary += "," + (k == 0 ? field() : filler());
+    for (int k = 0; k < secondary_commas; ++k) {
+      // Appended, not joined with +: GCC 12 warns of an overlap in a Release build.
+      secondary += ',';
+      secondary += k == 0 ? field() : filler();
+    }
     const Way way = check_pair(line_of(primary), line_of(secondary), table, prefix);
     ++ways[static_cast<int>(way)];
     if (HasFailure()) break;

@@ -82,8 +82,9 @@ void check_value_texts(PlainNumberOf plain_number, PlainNumberOf plain_digits) {
     std::string number;
     const int digits = 1 + static_cast<int>(random() % 8);
     for (int k = 0; k < digits; ++k) number += static_cast<char>('0' + digit(random));
-    if (random() % 4 != 0) number.insert(random() % (number.size() + 1), ".");
-    if (random() % 3 == 0) number.insert(0, random() % 2 ? "-" : "+");
+    // Characters inserted one by one (GCC 12 warns of an overlap for a text in a Release build).
+    if (random() % 4 != 0) number.insert(number.begin() + static_cast<long>(random() % (number.size() + 1)), '.');
+    if (random() % 3 == 0) number.insert(number.begin(), random() % 2 ? '-' : '+');
     number.insert(0, std::string(random() % 3, ' '));
     ASSERT_TRUE(number.size() > 6 || agrees(plain_number, number, '7', plain_digits)) << "'" << number << "'";
     if (number.size() > 6) agrees(plain_number, number, '7', plain_digits);
