@@ -1,6 +1,7 @@
 #include "combine/hour.h"
 
 #include "combine/day_line-inl.h"
+#include "combine/general_pair-inl.h"
 #include "combine/run_observer.h"
 #include "combine/stream_record.h"
 #include "combine/time_stamp.h"
@@ -111,6 +112,17 @@ HourResult refused_in_pair(const PairingState& state, int pair, FieldWindow fiel
   return true;
 }
 
+// A pair that read_usual_pair leaves: in one pass when read_general_pair
+// takes it, otherwise field by field.
+[[gnu::noinline, gnu::cold]] bool read_other_pair(PairingState& state, const HourStamps& hour,
+                                                  LineCommas primary_commas, LineCommas secondary_commas, int pair,
+                                                  DayValues& values, HourResult& refusal) {
+  if (read_general_pair(state.primary_line, primary_commas, state.secondary_line, secondary_commas, hour,
+                        state.commas, values))
+    return true;
+  return read_pair_fields(state, hour, primary_commas, secondary_commas, pair, values, refusal);
+}
+
 // Field k+1 of a line read between entries that its own scan of `stored`
 // commas did not reach.
 bool stale(int stored, int k) { return stored < k + 1; }
@@ -170,7 +182,7 @@ HourResult pair_hour(PairingState& state, std::int32_t day, RunObserver* observe
       // Into a copy, so that `values` can stay in registers.
       DayValues by_fields;
       HourResult refusal;
-      if (!read_pair_fields(state, hour_stamps, primary_commas, secondary_commas, pair, by_fields, refusal))
+      if (!read_other_pair(state, hour_stamps, primary_commas, secondary_commas, pair, by_fields, refusal))
         return refusal;
       values = by_fields;
     }

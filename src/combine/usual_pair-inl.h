@@ -4,6 +4,7 @@
 
 #include <cstddef>
 
+#include "combine/general_pair-inl.h"
 #include "combine/time_stamp.h"
 #include "combine/usual_pair.h"
 #include "fields/numeric_input.h"
@@ -70,29 +71,22 @@ inline bool read_usual_pair(const char* primary, LineCommas primary_commas, cons
   }
   // Commas that count stand at byte 6 or later, so comma 2 at 7 or later and
   // comma 8 at 13 or later.
-  const PairShape shape = kernels::chosen::read_pair(primary, secondary, hour, end2, end9, end8, &values);
+  PairShape shape = kernels::chosen::read_pair(primary, secondary, hour, end2, end9, end8, &values);
   if (shape != PairShape::usual) [[unlikely]] {
-    if (shape == PairShape::other_times) {
-      // Time columns of another layout (blanks for leading zeros, ...), as
-      // read_record_times reads them.
-      const RecordTimes times = read_record_times(primary, secondary);
-      if (!(times.first.valid & times.second.valid)) return false;
-      values.primary_stamp =
-          stamp_in_hour(hour.primary_start, hour.primary_minute + times.first.minute_offset, times.first.milliseconds);
-      values.secondary_stamp = stamp_in_hour(hour.secondary_start, hour.secondary_minute + times.second.minute_offset,
-                                             times.second.milliseconds);
+    // Time columns with blanks for leading zeros; those of any other layout are read_general_pair's.
+    if (shape == PairShape::other_times &&
+        (shape = read_pair_blank_times(primary, secondary, hour, end2, end9, end8, &values)) == PairShape::other_times)
+      return false;
+    if (shape == PairShape::other_values) {
+      // Fields of another shape (wider, blanks, a sign, ...), each as read_value_field reads it.
+      auto window = [](const char* line, std::size_t comma, std::size_t span) {
+        return FieldWindow{line + comma + 1, static_cast<std::int32_t>(span - 1)};
+      };
+      if (!read_general_values({window(secondary, comma1, span2), window(primary, comma8, span9),
+                                window(primary, comma7, span8)},
+                               &values))
+        return false;
     }
-    // Fields of another shape (wider, blanks, a sign, ...), each as read_value_field reads it.
-    auto window = [](const char* line, std::size_t comma, std::size_t span) {
-      return FieldWindow{line + comma + 1, static_cast<std::int32_t>(span - 1)};
-    };
-    const RealField field2 = read_value_field(window(secondary, comma1, span2), kValueFieldWidth);
-    const RealField field9 = read_value_field(window(primary, comma8, span9), kValueFieldWidth);
-    const RealField field8 = read_value_field(window(primary, comma7, span8), kValueFieldWidth);
-    if (!(field2.valid & field9.valid & field8.valid)) return false;
-    values.secondary_field2 = field2.value;
-    values.primary_field9 = field9.value;
-    values.primary_field8 = field8.value;
   }
   table.scan_full_then(primary_commas, secondary_commas);
   return true;

@@ -94,7 +94,7 @@ TEST(UsualPair, TakesTheUsualPairAsReadingFieldByFieldDoes) {
       {"0000000,a,b,c,d,e,f,.5,7,x,y,", "0000000,,", true},              // of 2, 1 and 0
       {"0000000,a,b,c,d,e,f,,1.,x,y,", "0000000,1.0,", true},           // field by field
       {"0000000,a,b,c,d,e,f,1,1,x,y,", "0000000,12,", true},
-      {"0000000,a,b,c,d,e,f,1,1,x,y,", "000000,,1.0,", true},          // a comma in column 7
+      {"0000000,a,b,c,d,e,f,1,1,x,y,", "000000,,1.0,", false},         // a comma in column 7
       {"0000000,a,b,c,d,e,f,1.5,1.0,x,y,", "0000000,10.,", true},        // field 2 with the point last
       {"0000000,a,b,c,d,e,f, 1.5,1.0,x,y,", "0000000,1.0,", true},       // a blank
       {"0000000,a,b,c,d,e,f,-1.5,1.0,x,y,", "0000000,1.0,", true},       // a sign
@@ -104,12 +104,12 @@ TEST(UsualPair, TakesTheUsualPairAsReadingFieldByFieldDoes) {
       {"0000000,a,b,c,d,e,f,1.5,1.0,x,y" + std::string(40, ' ') + ",", "0000000,1.0,", false},  // the 11th past 64
       {"0000000,a,b,c,d,e,f,1.5,1.0,x,y,", "0000000,1.0" + std::string(60, ' ') + ",", false},
       {"00000x0,a,b,c,d,e,f,1.5,1.0,x,y,", "0000000,1.0,", false},      // a time column
-      {"0000000,a,b,c,d,e,f,1.5,1.0,x,y,", "000000 ,1.0,", true},       // other time layouts
-      {" 5  250,a,b,c,d,e,f,1.5,1.0,x,y,", "59  1 1,1.0,", true},
-      {"0000000,a,b,c,d,e,f,1.5,1.0,x,y,", "5 -1 10,1.0,", true},
+      {"0000000,a,b,c,d,e,f,1.5,1.0,x,y,", "000000 ,1.0,", false},      // other time layouts: read_general_pair's
+      {" 5  250,a,b,c,d,e,f,1.5,1.0,x,y,", "59  1 1,1.0,", false},
+      {"0000000,a,b,c,d,e,f,1.5,1.0,x,y,", "5 -1 10,1.0,", false},
       {"0000000,a,b,c,d,e,f,1.5,1.0,x,y,", "00+0.00,1.0,", false},
       {"0000000,a,b,c,d,e,f,1x5,1.0,x,y,", "0000000,1.0,", false},       // no point
-      {",,,,,,0,a,b,c,d,e,f,1.5,1.0,x,y,", "0000000,1.0,", true},        // commas before column 7 don't count
+      {",,,,,,0,a,b,c,d,e,f,1.5,1.0,x,y,", "0000000,1.0,", false},       // a time layout too
   };
   for (const Case& c : cases) {
     CommaTable table;

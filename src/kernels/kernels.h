@@ -8,11 +8,13 @@
 #include "kernels/line_pass_portable-inl.h"
 #include "kernels/pair_reading_portable-inl.h"
 #include "kernels/rounding.h"
+#include "kernels/value_text_portable-inl.h"
 
 #if defined(CORVANE_KERNELS_SSE2)
 #include "kernels/day_digits_sse2-inl.h"
 #include "kernels/line_pass_sse2-inl.h"
 #include "kernels/pair_reading_sse2-inl.h"
+#include "kernels/value_text_sse2-inl.h"
 #endif
 
 #endif  // CORVANE_KERNELS_KERNELS_H_

@@ -90,7 +90,7 @@ void check_line_pass(PassLine pass) {
     }
   }
   // Lines longer than the pass: their line feed past it, pending or not.
-  for (std::size_t count : {96, 97, 120, 200, 4000}) {
+  for (std::size_t count : {96, 97, 98, 100, 111, 112, 113, 120, 127, 128, 129, 182, 200, 4000}) {
     for (int cr = 0; cr < 2; ++cr) {
       std::string bytes(count + 1 + 20, 'x');
       for (char& c : bytes) c = alphabet[random() % alphabet.size()];

@@ -7,8 +7,8 @@
 #include <bit>
 #include <cstring>
 
+#include "kernels/line_other_sse2-inl.h"
 #include "kernels/line_pass.h"
-#include "kernels/line_feed.h"
 
 namespace corvane::kernels::sse2 {
 
@@ -21,58 +21,7 @@ inline void mark_block(__m128i block, __m128i wanted, std::size_t at, ByteMarks&
   else marks.high |= bits << (at - 64);
 }
 
-// Line bytes where the column (from 0) lies below `count`, blanks from there on.
-inline __m128i line_or_blanks(__m128i bytes, std::size_t at, __m128i count) {
-  const __m128i columns = _mm_add_epi8(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
-                                       _mm_set1_epi8(static_cast<char>(at)));
-  const __m128i keep = _mm_cmplt_epi8(columns, count);
-  return _mm_or_si128(_mm_and_si128(keep, bytes), _mm_andnot_si128(keep, _mm_set1_epi8(' ')));
-}
-
 }  // namespace line_detail
-
-// The pass for a line of any length, with as few bytes pending as there are.
-[[gnu::noinline]] inline bool pass_any_line(const char* from, std::size_t pending, char* field, std::size_t length,
-                                            char mark, PassedLine* line) {
-  using line_detail::mark_block;
-  __m128i block[kPassBytes / 16];
-  const __m128i feed_bytes = _mm_set1_epi8('\n');
-  ByteMarks feeds = {0, 0};
-  for (std::size_t i = 0; i < kPassBytes / 16; ++i) {
-    block[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16 * i));
-    mark_block(block[i], feed_bytes, 16 * i, feeds);
-  }
-  // Feeds past the pending bytes are none.
-  feeds = marks_below(feeds, pending);
-  const __m128i mark_bytes = _mm_set1_epi8(mark);
-  if ((feeds.low | feeds.high) == 0) {
-    // A line longer than the pass, whose line feed is pending: the field is
-    // its first bytes.
-    const char* end = pending > kPassBytes ? find_line_feed(from + kPassBytes, pending - kPassBytes) : nullptr;
-    if (end == nullptr) return false;
-    for (std::size_t at = 0; at < length; at += 16)
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(field + at), block[at / 16]);
-    const std::size_t feed = static_cast<std::size_t>(end - from);
-    const std::size_t count = feed - (from[feed - 1] == '\r');
-    if (count < length) std::memset(field + count, ' ', length - count);  // a CR at byte 95
-    ByteMarks found = {0, 0};
-    for (std::size_t i = 0; i < kPassBytes / 16; ++i) mark_block(block[i], mark_bytes, 16 * i, found);
-    *line = {feed, count, marks_below(found, count < length ? count : length)};
-    return true;
-  }
-  const std::size_t feed = feeds.low != 0 ? static_cast<std::size_t>(std::countr_zero(feeds.low))
-                                          : 64 + static_cast<std::size_t>(std::countr_zero(feeds.high));
-  std::size_t count = feed;
-  if (count > 0 && from[count - 1] == '\r') --count;
-  if (count == 1 && from[0] == '\x1a') return false;
-  const __m128i limit = _mm_set1_epi8(static_cast<char>(count));
-  for (std::size_t at = 0; at < length; at += 16)
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(field + at), line_detail::line_or_blanks(block[at / 16], at, limit));
-  ByteMarks found = {0, 0};
-  for (std::size_t i = 0; i < kPassBytes / 16; ++i) mark_block(block[i], mark_bytes, 16 * i, found);
-  *line = {feed, count, marks_below(found, count < length ? count : length)};
-  return true;
-}
 
 // Inlined into its caller in every build, so that the field's length and
 // the marks the caller keeps are known there.
@@ -84,7 +33,7 @@ inline __m128i line_or_blanks(__m128i bytes, std::size_t at, __m128i count) {
   static_assert(kPaddedFieldRoom >= kPassBytes + 32);
   // Each way out a branch of its own: fewer steps than one joined test.
   if ((length >= kPassBytes) | (pending < kPassBytes)) [[unlikely]]
-    return pass_any_line(from, pending, field, length, mark, line);
+    return pass_other_line(from, pending, field, length, mark, line);
   __m128i block[kPassBytes / 16];
 #pragma GCC unroll 6
   for (std::size_t i = 0; i < kPassBytes / 16; ++i)
@@ -99,9 +48,9 @@ inline __m128i line_or_blanks(__m128i bytes, std::size_t at, __m128i count) {
                               static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block[5], feed_bytes))) << 16;
   const bool low_bytes = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(least, feed_bytes), least)) != 0;
   if (low_bytes) [[unlikely]]
-    return pass_any_line(from, pending, field, length, mark, line);
+    return pass_other_line(from, pending, field, length, mark, line);
   if (feeds == 0) [[unlikely]]
-    return pass_any_line(from, pending, field, length, mark, line);
+    return pass_other_line(from, pending, field, length, mark, line);
   const std::size_t feed = 64 + static_cast<unsigned>(__builtin_ctz(feeds));  // feeds is not 0
   std::size_t count = feed;
   if (from[count - 1] == '\r') [[likely]]
