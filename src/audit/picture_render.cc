@@ -41,6 +41,16 @@ constexpr const char* kFixedStyle =
 
 std::int32_t year_of(const RunHead& head) { return head.settings ? head.settings->year : 0; }
 
+// "year 24, days 359 to 366"
+void append_year_and_days(std::string& out, const SettingsValues& settings) {
+  out += "year ";
+  append_zero_filled(out, settings.year, 2);
+  out += ", days ";
+  append_zero_filled(out, settings.first_day, 3);
+  out += " to ";
+  append_zero_filled(out, settings.last_day, 3);
+}
+
 void append_style(std::string& out) {
   out += "<style>";
   out += kFixedStyle;
@@ -120,12 +130,8 @@ void append_summary(std::string& out, std::span<const RunHead> heads, const RunE
       append_escaped(out, head.settings->primary_prefix);
       out += "…, secondary files ";
       append_escaped(out, head.settings->secondary_prefix);
-      out += "…, year ";
-      append_zero_filled(out, head.settings->year, 2);
-      out += ", days ";
-      append_zero_filled(out, head.settings->first_day, 3);
-      out += " to ";
-      append_zero_filled(out, head.settings->last_day, 3);
+      out += "…, ";
+      append_year_and_days(out, *head.settings);
     } else {
       out += ": not read";
     }
@@ -250,12 +256,7 @@ bool CruisePicture::finish(const RunEnd& end) {
   for (const RunHead& head : heads_) {
     if (!head.settings) continue;
     title += separator;
-    title += "year ";
-    append_zero_filled(title, head.settings->year, 2);
-    title += ", days ";
-    append_zero_filled(title, head.settings->first_day, 3);
-    title += " to ";
-    append_zero_filled(title, head.settings->last_day, 3);
+    append_year_and_days(title, *head.settings);
     separator = "; ";
   }
   append_escaped(page, title);
