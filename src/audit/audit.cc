@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <string>
@@ -158,9 +159,9 @@ class Collector final : public RunObserver {
       note_stop(stop, Subject::day_file);
     }
     const DayValues& values = pair.values;
+    char image[kDayImageRoom];
     OutputLine line(kDayConnection);
-    compose_day_line(line, values);
-    const std::string_view text = line.text();
+    const std::string_view text = day_line_text(image, line, values);
     if (!stop_) {
       const DayLineFacts facts{pair, day_.day, day_.day_file, day_.lines + 1, text};
       for (Sink* sink : sinks_) sink->day_line(facts);
@@ -173,7 +174,11 @@ class Collector final : public RunObserver {
         ++hour_.asterisk_fields;
       }
     }
-    check_.expect(line.record());
+    // The bytes of the line as written: its characters, then CR LF.
+    char record[kDayLineBytes];
+    std::memcpy(record, text.data(), text.size());
+    std::memcpy(record + text.size(), "\r\n", 2);
+    check_.expect({record, text.size() + 2});
     ++day_.lines;
     ++kept_pairs_;
     pairs_.push_back({pair.pair, values, as_written(values, text)});

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include "combine/day_values.h"
 #include "fields/output_line.h"
@@ -152,6 +153,15 @@ template <auto time, auto value>
   else
     day_image::put_fields(u, out);
   return true;
+}
+
+// The day line's characters (without CR LF) for a reader of them: from the
+// image where it takes the values, else composed in `line`.
+inline std::string_view day_line_text(char (&image)[kDayImageRoom], OutputLine& line, const DayValues& values) {
+  if (compose_day_image(image, values)) [[likely]]
+    return {image, static_cast<std::size_t>(kDayTextBytes)};
+  compose_day_line(line, values);
+  return line.text();
 }
 
 }  // namespace corvane
