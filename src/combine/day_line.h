@@ -63,6 +63,12 @@ inline bool positive(const DayUnits& u) {
   return (u.units[0] >= kDay) & (u.units[1] >= kDay) & (u.units[2] > 0) & (u.units[3] > 0) & (u.units[4] > 0);
 }
 
+// Both time stamps as positive() takes them.
+inline bool positive_times(const DayUnits& u) {
+  constexpr auto kDay = static_cast<std::int32_t>(fixed::kPowersOfTen[kTimeColumn.decimals]);
+  return (u.units[0] >= kDay) & (u.units[1] >= kDay);
+}
+
 // Stores the first kCount bytes of `text`, the low byte first.
 template <int kCount>
 [[gnu::always_inline]] inline void put(std::uint64_t text, char* out) {
@@ -126,9 +132,15 @@ template <auto time, auto value>
   value(u.units[4], '\r' | '\n' << 8, out + kDayColumns[4].offset);
 }
 
-// The five fields' texts. Kept out of line: the digits' registers stay out
-// of the pair loop's.
-[[gnu::noinline]] inline void put_fields(const DayUnits& u, char* out) { put_five<put_time, put_value>(u, out); }
+// The five fields' texts: the time stamps' positive texts when positive()
+// takes them. Kept out of line: the digits' registers stay out of the pair
+// loop's.
+[[gnu::noinline]] inline void put_fields(const DayUnits& u, char* out) {
+  if (positive_times(u))
+    put_five<put_positive_time, put_value>(u, out);
+  else
+    put_five<put_time, put_value>(u, out);
+}
 
 // put_fields for DayTexts::positive.
 [[gnu::noinline]] inline void put_positive_fields(const DayUnits& u, char* out) {

@@ -121,16 +121,14 @@ inline void scan_pair(CommaTable& table, LineCommas primary, bool primary_full, 
 // read_record_times reads it.
 [[gnu::noinline]] inline bool read_general_times(const char* primary, const char* secondary, const HourStamps& hour,
                                                  const ValueWindows& windows, CommaTable& table, LineCommas primary_all,
-                                                 LineCommas secondary_commas, DayValues& values) {
+                                                 bool primary_full, LineCommas secondary_commas, DayValues& values) {
   const RecordTimes times = read_record_times(primary, secondary);
   if (!(times.first.valid & times.second.valid) || !read_general_values(windows, &values)) return false;
   values.primary_stamp =
       stamp_in_hour(hour.primary_start, hour.primary_minute + times.first.minute_offset, times.first.milliseconds);
   values.secondary_stamp = stamp_in_hour(hour.secondary_start, hour.secondary_minute + times.second.minute_offset,
                                          times.second.milliseconds);
-  LineCommas from11 = primary_all;
-  for (int k = 0; k < 10; ++k) from11 = without_lowest(from11);
-  scan_pair(table, primary_all, (from11.low | from11.high) != 0, secondary_commas);
+  scan_pair(table, primary_all, primary_full, secondary_commas);
   return true;
 }
 
@@ -150,35 +148,68 @@ inline bool read_general_pair(const char* primary, LineCommas primary_commas, co
   static_assert(kRecordLength > 64 && kRecordLength <= 128);
   const LineCommas primary_all = {primary_commas.low,
                                   kernels::chosen::mark_bytes(primary + 64, kRecordLength - 64, ',').low};
-  LineCommas from7 = primary_all;
-  for (int k = 0; k < 6; ++k) from7 = without_lowest(from7);
-  const LineCommas from8 = without_lowest(from7);
-  const LineCommas from9 = without_lowest(from8);
-  const LineCommas from11 = without_lowest(without_lowest(from9));
+  std::size_t comma7;
+  std::size_t comma8;
+  std::size_t comma9;
+  bool primary_full;
+  // Commas 7 to 9 in the first 64 columns (the 11th may stand past them):
+  // one word at a time.
+  std::uint64_t low7 = primary_all.low;
+  for (int k = 0; k < 6; ++k) low7 &= low7 - 1;
+  const std::uint64_t low8 = low7 & (low7 - 1);
+  const std::uint64_t low9 = low8 & (low8 - 1);
+  if (low9 != 0) [[likely]] {
+    const std::uint64_t low10 = low9 & (low9 - 1);
+    const std::uint64_t high = primary_all.high;
+    // 11 or more: the 11th low or any high when 10 stand low, two high when 9.
+    primary_full = low10 != 0 ? ((low10 & (low10 - 1)) | high) != 0 : (high & (high - 1)) != 0;
+    comma7 = kernels::chosen::lowest_bit(low7);
+    comma8 = kernels::chosen::lowest_bit(low8);
+    comma9 = kernels::chosen::lowest_bit(low9);
+  } else {
+    LineCommas from7 = primary_all;
+    for (int k = 0; k < 6; ++k) from7 = without_lowest(from7);
+    const LineCommas from8 = without_lowest(from7);
+    const LineCommas from9 = without_lowest(from8);
+    if ((from9.low | from9.high) == 0) return false;
+    const LineCommas from11 = without_lowest(without_lowest(from9));
+    primary_full = (from11.low | from11.high) != 0;
+    comma7 = lowest(from7);
+    comma8 = lowest(from8);
+    comma9 = lowest(from9);
+  }
   const LineCommas from2 = without_lowest(secondary_commas);
-  if (((from9.low | from9.high) == 0) | ((from2.low | from2.high) == 0)) return false;
-  const std::size_t comma7 = lowest(from7);
-  const std::size_t comma8 = lowest(from8);
-  const std::size_t comma9 = lowest(from9);
+  if ((from2.low | from2.high) == 0) return false;
   const std::size_t comma1 = lowest(secondary_commas);
   const std::size_t comma2 = lowest(from2);
   const ValueWindows windows = {between(secondary, comma1, comma2), between(primary, comma8, comma9),
                                 between(primary, comma7, comma8)};
 
-  // The kernel reads at most 6 characters of a field, as if a comma ended them.
-  auto end = [](const char* line, std::size_t comma, std::size_t next) {
-    const std::size_t n = next - comma - 1 < kValueTextMost ? next - comma - 1 : kValueTextMost;
-    return ValueEnd{line, comma + 1 + n, n};
-  };
-  const ValueEnd end2 = end(secondary, comma1, comma2);
-  const ValueEnd end9 = end(primary, comma8, comma9);
-  const ValueEnd end8 = end(primary, comma7, comma8);
+  // The kernel reads at most 6 characters of a field, as if a comma ended
+  // them: the comma's distance to the next is 1 to 7 for the fields it reads whole.
+  const std::size_t span2 = comma2 - comma1;
+  const std::size_t span9 = comma9 - comma8;
+  const std::size_t span8 = comma8 - comma7;
+  ValueEnd end2{secondary, comma2, span2 - 1};
+  ValueEnd end9{primary, comma9, span9 - 1};
+  ValueEnd end8{primary, comma8, span8 - 1};
+  static_assert(kValueTextMost + 1 == 7);  // spans of 1 to 7 or together at most 7
+  if ((span2 | span9 | span8) > kValueTextMost + 1) [[unlikely]] {
+    auto end = [](const char* line, std::size_t comma, std::size_t next) {
+      const std::size_t n = next - comma - 1 < kValueTextMost ? next - comma - 1 : kValueTextMost;
+      return ValueEnd{line, comma + 1 + n, n};
+    };
+    end2 = end(secondary, comma1, comma2);
+    end9 = end(primary, comma8, comma9);
+    end8 = end(primary, comma7, comma8);
+  }
   PairShape shape = kernels::chosen::read_pair(primary, secondary, hour, end2, end9, end8, &values);
   if (shape == PairShape::other_times &&
       (shape = read_pair_blank_times(primary, secondary, hour, end2, end9, end8, &values)) == PairShape::other_times)
-    return read_general_times(primary, secondary, hour, windows, table, primary_all, secondary_commas, values);
+    return read_general_times(primary, secondary, hour, windows, table, primary_all, primary_full, secondary_commas,
+                              values);
   if (shape != PairShape::usual && !read_general_values(windows, &values)) return false;
-  scan_pair(table, primary_all, (from11.low | from11.high) != 0, secondary_commas);
+  scan_pair(table, primary_all, primary_full, secondary_commas);
   return true;
 }
 
