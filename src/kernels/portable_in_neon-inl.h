@@ -2,13 +2,11 @@
 #ifndef CORVANE_KERNELS_PORTABLE_IN_NEON_INL_H_
 #define CORVANE_KERNELS_PORTABLE_IN_NEON_INL_H_
 
-#include "kernels/day_digits_portable-inl.h"
 #include "kernels/pair_reading_portable-inl.h"
 #include "kernels/value_text_portable-inl.h"
 
 namespace corvane::kernels::neon {
 
-using portable::day_units;
 using portable::pair_times;
 using portable::plain_digits;
 using portable::plain_number;
