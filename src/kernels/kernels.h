@@ -18,6 +18,7 @@
 #elif defined(CORVANE_KERNELS_NEON)
 #include "kernels/day_digits_neon-inl.h"
 #include "kernels/line_pass_neon-inl.h"
+#include "kernels/pair_reading_neon-inl.h"
 #include "kernels/portable_in_neon-inl.h"
 #endif
 

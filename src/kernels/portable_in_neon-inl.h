@@ -2,15 +2,12 @@
 #ifndef CORVANE_KERNELS_PORTABLE_IN_NEON_INL_H_
 #define CORVANE_KERNELS_PORTABLE_IN_NEON_INL_H_
 
-#include "kernels/pair_reading_portable-inl.h"
 #include "kernels/value_text_portable-inl.h"
 
 namespace corvane::kernels::neon {
 
-using portable::pair_times;
 using portable::plain_digits;
 using portable::plain_number;
-using portable::read_pair;
 
 }  // namespace corvane::kernels::neon
 
