@@ -15,13 +15,18 @@ instructions. A block is known by its host code address: the first entry at
 its guest address after its translation names it (a later translation at the
 same address, after a flush or with other flags, names it anew). The log is
 read from a FIFO as qemu writes it, never stored: a run of 100 million
-instructions writes a few gigabytes.
+instructions writes over a gigabyte.
 
-Checked on x86-64: the same binary under qemu-x86_64 and under callgrind
-(see the report of bench/shapes.py --count-under). Instructions that repeat
-in place (x86's rep prefixes) count once a repeat in both. The program's
-standard input, output and error are its own; the count goes to standard
-error as "instructions: N". The exit status is the program's.
+Checked on x86-64 with a Release corvane, one day of the usual shape: the
+count equals that of qemu's -singlestep mode (one instruction a block) to the
+instruction, and callgrind's counts of corvane's own functions to within a few
+hundred in 8.4 million; the whole run differs from callgrind's by the start-up
+alone (about 97,000 fewer here, the dynamic loader's and the C library's start
+under each), so the instructions a further day line agree exactly. x86
+instructions longer than the log's byte column take two lines, of which the
+second holds bytes only and is not counted. The program's standard input,
+output and error are its own; the count goes to standard error as
+"instructions: N". The exit status is the program's.
 """
 import argparse
 import os
