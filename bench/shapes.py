@@ -5,6 +5,7 @@ bench/make_shapes.py, and compares its day files with another build's.
 Usage:
   bench/shapes.py CORVANE [--reference CORVANE] [--shape NAME ...] [--records 4000]
   bench/shapes.py CORVANE --reference CORVANE --no-count [--wrapper "qemu-aarch64 -L /usr/aarch64-linux-gnu"]
+  bench/shapes.py CORVANE --reference CORVANE --count-under "qemu-aarch64 -L /usr/aarch64-linux-gnu"
 
 For each shape: writes a run of one day (24 hours of --records records in both
 streams), runs CORVANE on it under valgrind --tool=callgrind and prints the
@@ -15,7 +16,11 @@ ends with a status other than 0, writes to standard error or writes fewer
 day lines than the data holds pairs fails the shape.
 
 --no-count leaves callgrind out (correctness only); --wrapper runs CORVANE
-under a command, for example an emulator. --keep DIR keeps the data and the
+under a command, for example an emulator. --count-under EMULATOR counts
+under a qemu-user command instead of callgrind (bench/emulated_count.py), for
+a build of another machine; on x86-64 the two agree on the instructions a
+further day line to the instruction and differ only in the start-up (the
+dynamic loader's work under each). --keep DIR keeps the data and the
 callgrind output files there. Exits 1 when any shape failed or differed.
 """
 import argparse
@@ -30,6 +35,7 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
+import emulated_count  # noqa: E402
 import make_shapes  # noqa: E402
 
 LINE_BYTES = 44  # a day line and CR LF
@@ -65,7 +71,22 @@ def measure_shape(args, shape, work):
     problems = []
     command = shlex.split(args.wrapper) + [args.corvane]
     instructions = None
-    if args.count:
+    if args.count_under:
+        for name in day_files(data):
+            os.remove(os.path.join(data, name))
+        done, tally = emulated_count.run_counted(args.count_under, [args.corvane], cwd=data,
+                                                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                                 stderr=subprocess.PIPE)
+        err = done.stderr.decode(errors="replace")
+        if done.returncode != 0:
+            problems.append("corvane ended with status %d: %s" % (done.returncode, err.strip()[-300:]))
+        elif err:
+            problems.append("corvane wrote to standard error: " + err.splitlines()[0])
+        if tally.unknown:
+            problems.append("%d blocks entered without their translation in the log" % tally.unknown)
+        instructions = tally.instructions()
+        problem = None
+    elif args.count:
         out_file = os.path.join(work, "callgrind.%s.out" % shape)
         problem, err = run(["valgrind", "--tool=callgrind", "--callgrind-out-file=" + out_file] + command, data,
                            "corvane")
@@ -117,6 +138,8 @@ def main():
     parser.add_argument("--records", type=int, default=4000)
     parser.add_argument("--no-count", dest="count", action="store_false", help="no callgrind")
     parser.add_argument("--wrapper", default="", help="a command to run CORVANE under")
+    parser.add_argument("--count-under", metavar="EMULATOR",
+                        help="count under this qemu-user command instead of callgrind")
     parser.add_argument("--reference-wrapper", default="", help="a command to run the reference under")
     parser.add_argument("--keep", help="a directory for the data and callgrind files, kept afterwards")
     args = parser.parse_args()

@@ -31,6 +31,12 @@ inline std::size_t lowest_bit(std::uint64_t bits) {
 }
 
 }  // namespace corvane::kernels::sse2
+#elif defined(CORVANE_KERNELS_NEON)
+namespace corvane::kernels::neon {
+
+using portable::lowest_bit;  // a bit reversal and a count of leading zeros
+
+}  // namespace corvane::kernels::neon
 #endif
 
 #endif  // CORVANE_KERNELS_BIT_PLACE_H_

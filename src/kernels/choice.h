@@ -7,6 +7,9 @@
 
 #if !defined(CORVANE_KERNELS_PORTABLE) && defined(__SSE2__) && defined(__x86_64__)
 #define CORVANE_KERNELS_SSE2 1
+#elif !defined(CORVANE_KERNELS_PORTABLE) && defined(__aarch64__) && defined(__ARM_NEON) && \
+    __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#define CORVANE_KERNELS_NEON 1
 #endif
 
 namespace corvane::kernels {
@@ -16,6 +19,10 @@ namespace portable {}
 namespace sse2 {}
 namespace chosen = sse2;
 inline constexpr const char* kChosenName = "sse2";
+#elif defined(CORVANE_KERNELS_NEON)
+namespace neon {}
+namespace chosen = neon;
+inline constexpr const char* kChosenName = "neon";
 #else
 namespace chosen = portable;
 inline constexpr const char* kChosenName = "portable";
@@ -29,6 +36,8 @@ inline constexpr bool kPortableChosen = kChosenName[0] == 'p';
 // Every implementation this build has, for the tests: X(namespace name).
 #if defined(CORVANE_KERNELS_SSE2)
 #define CORVANE_FOR_EACH_KERNEL_SET(X) X(portable) X(sse2)
+#elif defined(CORVANE_KERNELS_NEON)
+#define CORVANE_FOR_EACH_KERNEL_SET(X) X(portable) X(neon)
 #else
 #define CORVANE_FOR_EACH_KERNEL_SET(X) X(portable)
 #endif

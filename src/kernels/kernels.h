@@ -15,6 +15,11 @@
 #include "kernels/line_pass_sse2-inl.h"
 #include "kernels/pair_reading_sse2-inl.h"
 #include "kernels/value_text_sse2-inl.h"
+#elif defined(CORVANE_KERNELS_NEON)
+#include "kernels/day_digits_neon-inl.h"
+#include "kernels/line_pass_neon-inl.h"
+#include "kernels/pair_reading_neon-inl.h"
+#include "kernels/portable_in_neon-inl.h"
 #endif
 
 #endif  // CORVANE_KERNELS_KERNELS_H_

@@ -31,6 +31,12 @@ namespace corvane::kernels::sse2 {
 inline std::int32_t nearest_int(double y) { return _mm_cvtsd_si32(_mm_set_sd(y)); }  // INT32_MIN beyond the int32 range
 
 }  // namespace corvane::kernels::sse2
+#elif defined(CORVANE_KERNELS_NEON)
+namespace corvane::kernels::neon {
+
+using portable::nearest_int;
+
+}  // namespace corvane::kernels::neon
 #endif
 
 #endif  // CORVANE_KERNELS_ROUNDING_H_
