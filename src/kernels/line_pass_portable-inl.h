@@ -83,16 +83,33 @@ inline ByteMarks mark_bytes(const char* field, std::size_t length, char mark) {
   return true;
 }
 
-// The rest of the pass for a line whose first 96 bytes hold no line feed.
+// The marks of `mark` in 96 bytes that all lie below 0x80, as does `mark`:
+// each word's bytes that are not the mark (fewer steps than those that
+// are), its eight bits joined to those above it, taken last to first.
+inline ByteMarks ascii_marks(const char* from, char mark) {
+  std::uint64_t others_low = 0;
+  std::uint64_t others_high = 0;
+#pragma GCC unroll 4
+  for (std::size_t i = line_detail::kWords; i-- > 8;)
+    others_high = join_byte_bits(others_high, ascii_bytes_other(load_word(from + 8 * i), mark));
+#pragma GCC unroll 8
+  for (std::size_t i = 8; i-- > 0;)
+    others_low = join_byte_bits(others_low, ascii_bytes_other(load_word(from + 8 * i), mark));
+  return {~others_low, ~others_high & 0xFFFF'FFFF};
+}
+
+// The rest of the pass for a line whose first 96 bytes hold no line feed,
+// all below 0x80 as is the mark.
 [[gnu::noinline]] inline bool pass_long_line(const char* from, std::size_t pending, char* field, std::size_t length,
                                              char mark, PassedLine* line) {
   const char* end = pending > kPassBytes ? find_line_feed(from + kPassBytes, pending - kPassBytes) : nullptr;
   if (end == nullptr) return false;
   const auto feed = static_cast<std::size_t>(end - from);
   const std::size_t count = feed - (from[feed - 1] == '\r');
+  const ByteMarks marks = ascii_marks(from, mark);
   for (std::size_t at = 0; at < length; at += 8) store_word(field + at, load_word(from + at));
   for (std::size_t at = count; at < length; at += 8) store_word(field + at, kBlanks);  // a CR at byte 95
-  *line = {feed, count, mark_bytes(field, count < length ? count : length, mark)};
+  *line = {feed, count, marks_below(marks, count < length ? count : length)};
   return true;
 }
 
@@ -109,29 +126,12 @@ inline ByteMarks mark_bytes(const char* field, std::size_t length, char mark) {
   // that a byte's test takes three steps), none of the first 64 of the line
   // feed's value or below, and a line feed in the next 32. It holds 63 bytes
   // or more (without a CR), so blanks over the 32 bytes from its end reach
-  // past the field. Other lines are told from it once each word is loaded.
-  //
-  // The marks from the same loads: each word's bytes that are not the mark
-  // (fewer steps than those that are), its eight bits joined to those above
-  // it, taken last to first. Past byte 64, words 8 to 10 always (bits past
-  // the line feed are dropped at the end), word 11 only when it holds the
-  // line feed.
+  // past the field. Other lines are told from it first.
   std::uint64_t odd = 0;
-  std::uint64_t others_low = 0;
 #pragma GCC unroll 8
-  for (std::size_t i = 8; i-- > 0;) {
-    const std::uint64_t w = word(i);
-    odd |= (w - kOnes * ('\n' + 1)) | w;
-    others_low = join_byte_bits(others_low, ascii_bytes_other(w, mark));
-  }
-  std::uint64_t others_high = 0;
-#pragma GCC unroll 3
-  for (std::size_t i = 11; i-- > 8;) {
-    const std::uint64_t w = word(i);
-    odd |= w;
-    others_high = join_byte_bits(others_high, ascii_bytes_other(w, mark));
-  }
-  odd |= word(11);
+  for (std::size_t i = 0; i < 8; ++i) odd |= (word(i) - kOnes * ('\n' + 1)) | word(i);
+#pragma GCC unroll 4
+  for (std::size_t i = 8; i < kWords; ++i) odd |= word(i);
   const bool ascii_mark = static_cast<unsigned char>(mark) < 0x80;
   if ((length >= kPassBytes) | (pending < kPassBytes) | ((odd & kHighBits) != 0) | !ascii_mark) [[unlikely]]
     return pass_any_line(from, pending, field, length, mark, line);
@@ -150,7 +150,6 @@ inline ByteMarks mark_bytes(const char* field, std::size_t length, char mark) {
         feeds = ascii_bytes_equal(word(11), '\n');
         if (feeds == 0) [[unlikely]]
           return pass_long_line(from, pending, field, length, mark, line);
-        others_high |= byte_bits(ascii_bytes_other(word(11), mark)) << 24;
       }
     }
   }
@@ -161,6 +160,18 @@ inline ByteMarks mark_bytes(const char* field, std::size_t length, char mark) {
   std::memcpy(field, from, (length + 7) / 8 * 8);
 #pragma GCC unroll 4
   for (std::size_t at = 0; at < 32; at += 8) store_word(field + count + at, kBlanks);
+  // The marks as ascii_marks makes them, past byte 64 only those before the
+  // line feed (a mark is never a CR, so these are the bytes before the
+  // line's end): words 8 to 10 always, their bits past it dropped, and word
+  // 11 only when it holds the line feed.
+  std::uint64_t others_low = 0;
+#pragma GCC unroll 8
+  for (std::size_t i = 8; i-- > 0;) others_low = join_byte_bits(others_low, ascii_bytes_other(word(i), mark));
+  std::uint64_t others_high = 0;
+#pragma GCC unroll 3
+  for (std::size_t i = 11; i-- > 8;) others_high = join_byte_bits(others_high, ascii_bytes_other(word(i), mark));
+  if (last == 11) [[unlikely]]
+    others_high |= byte_bits(ascii_bytes_other(word(11), mark)) << 24;
   const std::uint64_t low = ~others_low;
   const std::uint64_t high = ~others_high & ((std::uint64_t{1} << (feed - 64)) - 1);
   *line = {feed, count, marks_below({low, high}, length)};
