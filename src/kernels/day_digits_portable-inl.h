@@ -51,10 +51,20 @@ inline std::int64_t rounded_units(double x, double* largest_rest_squared) {
   constexpr std::int64_t kTimeAbove = fixed::kAbove<kT.width, kT.decimals>;
   constexpr std::int64_t kValueAbove = fixed::kAbove<kV.width, kV.decimals>;
   const bool off_half = rest_squared < 0.25;
-  const bool positive[5] = {within(all[0], kDay, kTimeAbove), within(all[1], kDay, kTimeAbove),
-                            within(all[2], 1, kValueAbove), within(all[3], 1, kValueAbove),
-                            within(all[4], 1, kValueAbove)};
-  if (off_half & positive[0] & positive[1] & positive[2] & positive[3] & positive[4]) [[likely]] {
+  // Positive first for the units of each kind together, within the largest
+  // power of two that the range holds (nearly every line), then one by one.
+  auto some_within = [](std::uint64_t offsets, std::int64_t low, std::int64_t high) {
+    return offsets < std::bit_floor(static_cast<std::uint64_t>(high - low));
+  };
+  auto offset = [](std::int64_t units, std::int64_t low) { return static_cast<std::uint64_t>(units - low); };
+  const bool times_positive = some_within(offset(all[0], kDay) | offset(all[1], kDay), kDay, kTimeAbove);
+  const bool values_positive =
+      some_within(offset(all[2], 1) | offset(all[3], 1) | offset(all[4], 1), 1, kValueAbove);
+  const bool positive = (times_positive & values_positive) ||
+                        (within(all[0], kDay, kTimeAbove) & within(all[1], kDay, kTimeAbove) &
+                         within(all[2], 1, kValueAbove) & within(all[3], 1, kValueAbove) &
+                         within(all[4], 1, kValueAbove));
+  if (off_half & positive) [[likely]] {
     for (int k = 0; k < 5; ++k) u->units[k] = static_cast<std::int32_t>(all[k]);
     return DayTexts::positive;
   }

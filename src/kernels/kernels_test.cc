@@ -108,16 +108,25 @@ void check_line_pass(PassLine pass) {
 }
 
 // Record lines of the usual length (63 to 95 bytes), all below 0x80, with
-// bytes next to the line feed's, the comma's and 0x80 in value; then the
+// bytes next to the line feed's, the comma's and 0x80 in value, and half of
+// them none of the line feed's value or below in their first 64; then the
 // same lines with one byte at each place of the 96 changed to 0x80 or above,
 // or to a line feed, which send them another way.
 void check_usual_lines(PassLine pass) {
   std::mt19937 random(64);
   const std::string alphabet = "0123456789,.,-+ \x0b\x0c\x7f\x01\x09\x2b\x2d";
+  auto random_bytes = [&](std::size_t size, bool usual_head) {
+    std::string bytes(size, 'x');
+    for (std::size_t i = 0; i < size; ++i) {
+      do bytes[i] = alphabet[random() % alphabet.size()];
+      while (usual_head && i < 64 && bytes[i] <= '\n');
+    }
+    return bytes;
+  };
   for (std::size_t count = 63; count < kPassBytes; ++count) {
-    for (int cr = 0; cr < 2; ++cr) {
-      std::string bytes(kPassBytes, 'x');
-      for (char& c : bytes) c = alphabet[random() % alphabet.size()];
+    for (int kind = 0; kind < 4; ++kind) {
+      const bool cr = kind % 2 != 0;
+      std::string bytes = random_bytes(kPassBytes, kind >= 2);
       bytes[count] = '\n';
       if (cr) bytes[count - 1] = '\r';
       for (std::size_t i = count + 1; i < kPassBytes; ++i)
@@ -129,6 +138,21 @@ void check_usual_lines(PassLine pass) {
           changed[at] = other;
           check_pass(pass, changed, kPassBytes, 90);
         }
+      }
+    }
+  }
+  // Lines longer than the pass, the first 96 bytes all below 0x80 and no
+  // line feed among them: their line feed pending or not.
+  for (std::size_t count : {96, 97, 103, 104, 111, 112, 127, 182}) {
+    for (int cr = 0; cr < 2; ++cr) {
+      std::string bytes = random_bytes(count + 1 + 16, true);
+      for (std::size_t i = 0; i < count; ++i)
+        if (bytes[i] == '\n') bytes[i] = ',';
+      bytes[count] = '\n';
+      if (cr) bytes[count - 1] = '\r';
+      for (std::size_t length : {16, 64, 90, 95}) {
+        check_pass(pass, bytes, bytes.size(), length);
+        check_pass(pass, bytes, count, length);
       }
     }
   }
@@ -296,7 +320,9 @@ void check_day_units(DayUnitsOf day_units) {
   const double edges[] = {0.0, -0.0, 1.0, 0.999999, 0.9999995, 0.99999949, 999.9999995, 999.9999994, 1000.0,
                           0.05, 0.04, 0.95, 9999.95, 9999.94, 10000.0, -0.05, 0x1p31, -0x1p31, 0x1p51, -0x1p51,
                           0x1p52, -0x1.8p52 / 10 - 0.1, -0x1.8p52 / 1e6 - 1e-6, 1e300, -1e300, HUGE_VAL, -HUGE_VAL,
-                          std::nan(""), -std::nan(""), 5e-324, 429.4967295};
+                          std::nan(""), -std::nan(""), 5e-324, 429.4967295,
+                          // units of 2^16 + 1 and 2^29 + 10^6 and their neighbours
+                          6553.5, 6553.6, 6553.7, 537.870911, 537.870912, 537.870913};
   for (int k = 0; k < 5; ++k) {
     for (double edge : edges) {
       double v[5] = {200.541667, 200.541678, 271.5, 12.5, 271.0};

@@ -83,14 +83,30 @@ inline ByteMarks mark_bytes(const char* field, std::size_t length, char mark) {
   return true;
 }
 
+// The marks of `mark` in 96 bytes that all lie below 0x80, as does `mark`:
+// each word's bytes that are not the mark (fewer steps than those that
+// are), its eight bits joined to those above it, taken last to first.
+inline ByteMarks ascii_marks(const char* from, char mark) {
+  std::uint64_t others_low = 0;
+  std::uint64_t others_high = 0;
+#pragma GCC unroll 4
+  for (std::size_t i = line_detail::kWords; i-- > 8;)
+    others_high = join_byte_bits(others_high, ascii_bytes_other(load_word(from + 8 * i), mark));
+#pragma GCC unroll 8
+  for (std::size_t i = 8; i-- > 0;)
+    others_low = join_byte_bits(others_low, ascii_bytes_other(load_word(from + 8 * i), mark));
+  return {~others_low, ~others_high & 0xFFFF'FFFF};
+}
+
 // The rest of the pass for a line whose first 96 bytes hold no line feed,
-// with their marks.
+// all below 0x80 as is the mark.
 [[gnu::noinline]] inline bool pass_long_line(const char* from, std::size_t pending, char* field, std::size_t length,
-                                             ByteMarks marks, PassedLine* line) {
+                                             char mark, PassedLine* line) {
   const char* end = pending > kPassBytes ? find_line_feed(from + kPassBytes, pending - kPassBytes) : nullptr;
   if (end == nullptr) return false;
   const auto feed = static_cast<std::size_t>(end - from);
   const std::size_t count = feed - (from[feed - 1] == '\r');
+  const ByteMarks marks = ascii_marks(from, mark);
   for (std::size_t at = 0; at < length; at += 8) store_word(field + at, load_word(from + at));
   for (std::size_t at = count; at < length; at += 8) store_word(field + at, kBlanks);  // a CR at byte 95
   *line = {feed, count, marks_below(marks, count < length ? count : length)};
@@ -105,6 +121,7 @@ inline ByteMarks mark_bytes(const char* field, std::size_t length, char mark) {
   // Stores reach no further than byte 96 + 32 of the field: whole words up
   // to its length, and blanks over the 32 bytes from the line's end.
   static_assert(kPaddedFieldRoom >= kPassBytes + 32);
+  auto word = [from](std::size_t i) { return load_word(from + 8 * i); };
   // The usual line: 96 bytes pending, all below 0x80 as is the mark (so
   // that a byte's test takes three steps), none of the first 64 of the line
   // feed's value or below, and a line feed in the next 32. It holds 63 bytes
@@ -112,44 +129,52 @@ inline ByteMarks mark_bytes(const char* field, std::size_t length, char mark) {
   // past the field. Other lines are told from it first.
   std::uint64_t odd = 0;
 #pragma GCC unroll 8
-  for (std::size_t i = 0; i < 8; ++i) {
-    const std::uint64_t word = load_word(from + 8 * i);
-    odd |= (word - kOnes * ('\n' + 1)) | word;
-  }
+  for (std::size_t i = 0; i < 8; ++i) odd |= (word(i) - kOnes * ('\n' + 1)) | word(i);
 #pragma GCC unroll 4
-  for (std::size_t i = 8; i < kWords; ++i) odd |= load_word(from + 8 * i);
+  for (std::size_t i = 8; i < kWords; ++i) odd |= word(i);
   const bool ascii_mark = static_cast<unsigned char>(mark) < 0x80;
   if ((length >= kPassBytes) | (pending < kPassBytes) | ((odd & kHighBits) != 0) | !ascii_mark) [[unlikely]]
     return pass_any_line(from, pending, field, length, mark, line);
-  // Each word's bytes that are not the mark (fewer steps than those that
-  // are), taken last to first, so that each word's eight bits join the bits
-  // so far from below.
-  std::uint64_t others_low = 0;
-  std::uint64_t others_high = 0;
-  std::uint64_t other_feeds = 0;
-#pragma GCC unroll 4
-  for (std::size_t i = kWords; i-- > 8;) {
-    const std::uint64_t word = load_word(from + 8 * i);
-    other_feeds = join_byte_bits(other_feeds, ascii_bytes_other(word, '\n'));
-    others_high = join_byte_bits(others_high, ascii_bytes_other(word, mark));
+  // The line feed: in the first word from byte 64 that holds one, looked
+  // for only until it is found.
+  std::size_t last = 8;  // the word of the line feed
+  std::uint64_t feeds = ascii_bytes_equal(word(8), '\n');
+  if (feeds == 0) {
+    last = 9;
+    feeds = ascii_bytes_equal(word(9), '\n');
+    if (feeds == 0) {
+      last = 10;
+      feeds = ascii_bytes_equal(word(10), '\n');
+      if (feeds == 0) {
+        last = 11;
+        feeds = ascii_bytes_equal(word(11), '\n');
+        if (feeds == 0) [[unlikely]]
+          return pass_long_line(from, pending, field, length, mark, line);
+      }
+    }
   }
-#pragma GCC unroll 8
-  for (std::size_t i = 8; i-- > 0;)
-    others_low = join_byte_bits(others_low, ascii_bytes_other(load_word(from + 8 * i), mark));
-  const std::uint64_t feeds = ~other_feeds & 0xFFFF'FFFF;
-  if (feeds == 0) [[unlikely]]
-    return pass_long_line(from, pending, field, length, {~others_low, ~others_high}, line);
-  const std::size_t feed = 64 + static_cast<std::size_t>(std::countr_zero(feeds));
+  const std::size_t feed = 8 * last + lowest_byte(feeds);
   std::size_t count = feed;
   if (from[count - 1] == '\r') [[likely]]
     --count;
   std::memcpy(field, from, (length + 7) / 8 * 8);
 #pragma GCC unroll 4
   for (std::size_t at = 0; at < 32; at += 8) store_word(field + count + at, kBlanks);
-  // A mark (never a CR) stands below the line's end exactly when it stands
-  // below the line feed.
-  const ByteMarks found = {~others_low, ~others_high & (feeds - 1)};
-  *line = {feed, count, marks_below(found, length)};
+  // The marks as ascii_marks makes them, past byte 64 only those before the
+  // line feed (a mark is never a CR, so these are the bytes before the
+  // line's end): words 8 to 10 always, their bits past it dropped, and word
+  // 11 only when it holds the line feed.
+  std::uint64_t others_low = 0;
+#pragma GCC unroll 8
+  for (std::size_t i = 8; i-- > 0;) others_low = join_byte_bits(others_low, ascii_bytes_other(word(i), mark));
+  std::uint64_t others_high = 0;
+#pragma GCC unroll 3
+  for (std::size_t i = 11; i-- > 8;) others_high = join_byte_bits(others_high, ascii_bytes_other(word(i), mark));
+  if (last == 11) [[unlikely]]
+    others_high |= byte_bits(ascii_bytes_other(word(11), mark)) << 24;
+  const std::uint64_t low = ~others_low;
+  const std::uint64_t high = ~others_high & ((std::uint64_t{1} << (feed - 64)) - 1);
+  *line = {feed, count, marks_below({low, high}, length)};
   return true;
 }
 

@@ -3,6 +3,7 @@
 #ifndef CORVANE_KERNELS_PAIR_READING_PORTABLE_INL_H_
 #define CORVANE_KERNELS_PAIR_READING_PORTABLE_INL_H_
 
+#include "combine/time_stamp.h"
 #include "fields/numeric_input.h"
 #include "kernels/pair_reading.h"
 #include "kernels/words.h"
@@ -10,9 +11,6 @@
 namespace corvane::kernels::portable {
 
 namespace pair_detail {
-
-// Two doubles side by side, for the two stamps' arithmetic in step.
-using DoublePair = double __attribute__((vector_size(16)));
 
 // A line's first eight bytes, each less '0'. A byte below '0' borrows only
 // from those above it, so the lowest byte that is no digit is the first to
@@ -26,12 +24,15 @@ inline std::uint64_t time_others(std::uint64_t bytes) {
 
 // Columns 1-2 and 3-7 of time bytes that are digits. Each byte ten times
 // itself plus the next (no byte carries: at most 99) gives the pairs of
-// columns 1-2, 3-4 and 5-6; column 7 is taken alone (column 8 is anything).
+// columns 1-2, 3-4 and 5-6 in bytes 0, 2 and 4; as 16-bit lanes, one
+// multiply adds 100 times the second to the third (at most 9999, and the
+// lanes below do not reach it); column 7 is taken alone (column 8 is
+// anything).
 inline TimeDigits time_digits(std::uint64_t bytes) {
-  const std::uint64_t pairs = bytes * 10 + (bytes >> 8);
-  const auto pair = [&](int k) { return static_cast<std::int32_t>((pairs >> (8 * k)) & 0xFF); };
+  const std::uint64_t pairs = (bytes * 10 + (bytes >> 8)) & 0x0000'00FF'00FF'00FFULL;
+  const auto four = static_cast<std::int32_t>(((pairs * (1 + (100 << 16))) >> 32) & 0xFFFF);
   const auto seventh = static_cast<std::int32_t>((bytes >> 48) & 0xFF);
-  return {pair(0), pair(2) * 1000 + pair(4) * 10 + seventh};
+  return {static_cast<std::int32_t>(pairs & 0xFF), four * 10 + seventh};
 }
 
 // 0xFF in the top n bytes of a word (n from 0 to 7).
@@ -65,13 +66,10 @@ inline PairTimes pair_times(const char* first, const char* second) {
   using namespace pair_detail;
   const PairTimes t = pair_times(primary, secondary);
   if (!t.digits) return PairShape::other_times;
-  const DoublePair start = {hour.primary_start, hour.secondary_start};
-  const DoublePair minutes = {static_cast<double>(hour.primary_minute + t.first.minute_offset),
-                              static_cast<double>(hour.secondary_minute + t.second.minute_offset)};
-  const DoublePair millis = {static_cast<double>(t.first.milliseconds), static_cast<double>(t.second.milliseconds)};
-  const DoublePair stamps = (start + minutes / 1440.0) + millis / 86400000.0;
-  values->primary_stamp = stamps[0];
-  values->secondary_stamp = stamps[1];
+  values->primary_stamp = stamp_in_hour(hour.primary_start, hour.primary_minute + t.first.minute_offset,
+                                        t.first.milliseconds);
+  values->secondary_stamp = stamp_in_hour(hour.secondary_start, hour.secondary_minute + t.second.minute_offset,
+                                          t.second.milliseconds);
   const std::uint64_t x2 = value_word(field2);
   const std::uint64_t x9 = value_word(field9);
   const std::uint64_t x8 = value_word(field8);
