@@ -32,11 +32,10 @@ inline std::uint64_t marks_of_four(__m128i b0, __m128i b1, __m128i b2, __m128i b
   return bits(b0) | bits(b1) << 16 | bits(b2) << 32 | bits(b3) << 48;
 }
 
-// The first line feed at or after byte 96 among the pending bytes (more
-// than 96), or null.
-inline const char* far_line_feed(const char* from, std::size_t pending) {
+// The first line feed at or after byte `at` (96 or more) among the pending
+// bytes (more than `at`), or null.
+inline const char* far_line_feed(const char* from, std::size_t pending, std::size_t at = kPassBytes) {
   const __m128i feed = _mm_set1_epi8('\n');
-  std::size_t at = kPassBytes;
   for (; at + 16 <= pending; at += 16) {
     const unsigned hits = static_cast<unsigned>(
         _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at)), feed)));
@@ -50,6 +49,22 @@ inline const char* far_line_feed(const char* from, std::size_t pending) {
                             _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + last)), feed))) >>
                         (at - last);
   return hits != 0 ? from + at + static_cast<unsigned>(std::countr_zero(hits)) : nullptr;
+}
+
+// far_line_feed from byte 96, 32 bytes a step while they are pending.
+inline const char* long_line_feed(const char* from, std::size_t pending) {
+  const __m128i feed = _mm_set1_epi8('\n');
+  std::size_t at = kPassBytes;
+  for (; at + 32 <= pending; at += 32) {
+    const __m128i first = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at)), feed);
+    const __m128i second = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at + 16)), feed);
+    if (_mm_movemask_epi8(_mm_or_si128(first, second)) != 0) {
+      const unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(first)) |
+                            static_cast<unsigned>(_mm_movemask_epi8(second)) << 16;
+      return from + at + static_cast<unsigned>(std::countr_zero(hits));
+    }
+  }
+  return at < pending ? far_line_feed(from, pending, at) : nullptr;
 }
 
 }  // namespace other_line_detail
@@ -119,7 +134,7 @@ inline const char* far_line_feed(const char* from, std::size_t pending) {
 [[gnu::noinline]] inline bool pass_long_line(const char* from, std::size_t pending, char* field, std::size_t length,
                                              char mark, PassedLine* line) {
   using namespace other_line_detail;
-  const char* end = pending > kPassBytes ? far_line_feed(from, pending) : nullptr;
+  const char* end = long_line_feed(from, pending);
   if (end == nullptr) return false;
   const auto feed = static_cast<std::size_t>(end - from);
   __m128i block[kPassBytes / 16];
