@@ -16,8 +16,9 @@ namespace usual_detail {
 
 // read_usual_pair from the primary's commas from the 7th on (all of them,
 // `primary_all`, for the table), which it has found to be 11 or more, 9 of
-// them in its first 64 columns, and the secondary's 2 or more.
-inline bool read_pair_from7(const char* primary, std::uint64_t from7, LineCommas primary_all, const char* secondary,
+// them in its first 64 columns, and the secondary's 2 or more. Inlined in
+// every build: the pair loop's reading.
+[[gnu::always_inline]] inline bool read_pair_from7(const char* primary, std::uint64_t from7, LineCommas primary_all, const char* secondary,
                             LineCommas secondary_commas, const HourStamps& hour, CommaTable& table,
                             DayValues& values) {
   const std::uint64_t from8 = from7 & (from7 - 1);
