@@ -93,8 +93,9 @@ namespace usual_detail {
 }  // namespace usual_detail
 
 // The pair read in one pass: at least 11 commas that count in the primary
-// line's first 64 columns and 2 in the secondary's, and every field a
-// number. For it: both lines scanned into the table, `values` as reading
+// line, 9 of them in its first 64 columns (only those are looked at in
+// `primary_commas`; the rest are marked here when needed), 2 in the
+// secondary's first 64, and every field a number. For it: both lines scanned into the table, `values` as reading
 // field by field gives them (stamp_in_hour of read_record_times, the windows
 // of scan_primary_line and scan_secondary_line read by read_value_field), and
 // true. The kernel takes the usual shape (time columns all digits, fields of
