@@ -68,6 +68,16 @@ inline RealField read_general_value(FieldWindow window) {
   return kernels::chosen::read_pair(primary_time, secondary_time, hour, field2, field9, field8, values);
 }
 
+// A primary line's commas past column 64 (kRecordLength columns) when they
+// and those of its first 64 make 11 or more, else 0; `from10` is its commas
+// in the first 64 from the 10th on, and 9 stand there.
+inline std::uint64_t late_commas(const char* primary, std::uint64_t from10) {
+  static_assert(kRecordLength > 64 && kRecordLength <= 128);
+  const std::uint64_t high = kernels::chosen::mark_bytes(primary + 64, kRecordLength - 64, ',').low;
+  const bool full = from10 != 0 ? high != 0 : (high & (high - 1)) != 0;
+  return full ? high : 0;
+}
+
 // The windows of a pair's three value fields.
 struct ValueWindows {
   FieldWindow field2;  // secondary

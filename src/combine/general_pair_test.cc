@@ -97,12 +97,15 @@ TEST(GeneralPair, TakesOtherShapesAsReadingFieldByFieldDoes) {
     Way way;
   };
   const Case cases[] = {
-      // The 11th comma past column 64, field 9 past it too.
+      // The 11th comma past column 64: the usual reading's while comma 9
+      // stands before it.
       {"0000000,5419.0200563,N,01008.9950069,E,4,12,11.7,271.1,0.76,18.7559,M,-24.512,M,7.3,0377*0C",
+       "0000171,269.7,T,+1.61", Way::usual},
+      {"0000000,5419.0200563,N,01008.99500691234567,E,4,12,11.7,271.1,0.76,18.7559,M,-24.512,M", "0000171,,", Way::usual},
+      {" 5  1 2,5419.0200563,N,01008.9950069,E,4,12,11.7,271.1,0.76,18.7559,M,-24.512,M,7.3,0377*0C",
        "0000171,269.7,T,+1.61", Way::general},
-      {"0000000,5419.0200563,N,01008.99500691234567,E,4,12,11.7,271.1,0.76,18.7559,M,-24.512,M", "0000171,,", Way::general},
       // Past column 64: commas 10 and 11, the 10th alone, commas 9 to 11.
-      {"0000000,a,b,c,d,e,f,1.5,2.5,xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx,y,z", "0000171,3,", Way::general},
+      {"0000000,a,b,c,d,e,f,1.5,2.5,xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx,y,z", "0000171,3,", Way::usual},
       {"0000000,a,b,c,d,e,f,1.5,2.5,xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx,y", "0000171,3,", Way::general},
       {"0000000,a,b,c,d,e,wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww,1.5,2.5,y,z,q", "0000171,3,", Way::general},
       // 9 or 10 commas: entries 10 and 11 stay as they were.

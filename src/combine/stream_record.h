@@ -75,8 +75,8 @@ LineCommas find_commas(const char* line);
 //
 // A scan keeps the line's comma bits instead of storing columns; they become
 // entries when asked for, or when a third scan would have to be kept. A scan
-// of a line with 11 commas in columns 7 to 64 sets every entry, so the scans
-// before it are dropped.
+// of a line with 11 commas that count sets every entry, so the scans before
+// it are dropped.
 class CommaTable {
  public:
   using Entries = std::array<std::int32_t, 11>;
@@ -98,7 +98,7 @@ class CommaTable {
     kept_[kept_count_++] = commas;
   }
 
-  // The same for a line whose first 64 columns hold at least 11 commas that count.
+  // The same for a line with at least 11 commas that count.
   void scan_full(LineCommas commas) {
     kept_[0] = commas;
     kept_count_ = 1;

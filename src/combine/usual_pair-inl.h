@@ -12,37 +12,19 @@
 
 namespace corvane {
 
-// The pair read in one pass: at least 11 commas that count in the primary
-// line's first 64 columns and 2 in the secondary's, and every field a
-// number. For it: both lines scanned into the table, `values` as reading
-// field by field gives them (stamp_in_hour of read_record_times, the windows
-// of scan_primary_line and scan_secondary_line read by read_value_field), and
-// true. The kernel takes the usual shape (time columns all digits, fields of
-// one to four digits, a point and a digit, or shorter); the field readers the
-// others. For any other pair false, with the table as it was.
-// `prefix` is kept from one call to the next.
+namespace usual_detail {
 
-inline bool read_usual_pair(const char* primary, LineCommas primary_commas, const char* secondary,
-                            LineCommas secondary_commas, const HourStamps& hour, CommaTable& table, CommaPrefix& prefix,
+// read_usual_pair from the primary's commas from the 7th on (all of them,
+// `primary_all`, for the table), which it has found to be 11 or more, 9 of
+// them in its first 64 columns, and the secondary's 2 or more. Inlined in
+// every build: the pair loop's reading.
+[[gnu::always_inline]] inline bool read_pair_from7(const char* primary, std::uint64_t from7, LineCommas primary_all, const char* secondary,
+                            LineCommas secondary_commas, const HourStamps& hour, CommaTable& table,
                             DayValues& values) {
-  // The primary's commas from the 7th: its first 6 taken off at once when
-  // its first 7 stand where the last primary line's did, otherwise one by
-  // one, and the prefix kept for the next line. Then the secondary's from the 2nd.
-  std::uint64_t from7 = primary_commas.low ^ prefix.before;
-  if ((primary_commas.low | prefix.after) != prefix.commas_or_after) [[unlikely]] {
-    from7 = primary_commas.low;
-    for (int k = 0; k < 6; ++k) from7 &= from7 - 1;
-    prefix.after = ~(from7 ^ (from7 - 1));
-    prefix.commas_or_after = primary_commas.low | prefix.after;
-    prefix.before = primary_commas.low ^ from7;
-  }
   const std::uint64_t from8 = from7 & (from7 - 1);
   const std::uint64_t from9 = from8 & (from8 - 1);
-  const std::uint64_t from10 = from9 & (from9 - 1);
-  const std::uint64_t from11 = from10 & (from10 - 1);
   const std::uint64_t from1 = secondary_commas.low;
   const std::uint64_t from2 = from1 & (from1 - 1);
-  if ((from11 == 0) | (from2 == 0)) return false;
   // The bytes of those commas, and the distance from each field's comma to
   // the one that ends it: 1 to 7 for fields of 0 to 6 characters.
   // (Each word is known not to be 0.)
@@ -88,8 +70,64 @@ inline bool read_usual_pair(const char* primary, LineCommas primary_commas, cons
         return false;
     }
   }
-  table.scan_full_then(primary_commas, secondary_commas);
+  table.scan_full_then(primary_all, secondary_commas);
   return true;
+}
+
+
+// read_usual_pair for a primary line whose first 64 columns hold fewer than
+// 11 commas that count (from the 7th: `from7`), or a secondary line with
+// fewer than 2 there: taken when the primary has its 11th past them.
+[[gnu::noinline]] inline bool read_late_comma_pair(const char* primary, std::uint64_t from7, std::uint64_t primary_low,
+                                                   const char* secondary, LineCommas secondary_commas,
+                                                   const HourStamps& hour, CommaTable& table, DayValues& values) {
+  const std::uint64_t from8 = from7 & (from7 - 1);
+  const std::uint64_t from9 = from8 & (from8 - 1);
+  const std::uint64_t from2 = secondary_commas.low & (secondary_commas.low - 1);
+  if ((from9 == 0) | (from2 == 0)) return false;
+  const std::uint64_t high = late_commas(primary, from9 & (from9 - 1));
+  if (high == 0) return false;
+  return read_pair_from7(primary, from7, {primary_low, high}, secondary, secondary_commas, hour, table, values);
+}
+
+}  // namespace usual_detail
+
+// The pair read in one pass: at least 11 commas that count in the primary
+// line, 9 of them in its first 64 columns (only those are looked at in
+// `primary_commas`; the rest are marked here when needed), 2 in the
+// secondary's first 64, and every field a number. For it: both lines scanned into the table, `values` as reading
+// field by field gives them (stamp_in_hour of read_record_times, the windows
+// of scan_primary_line and scan_secondary_line read by read_value_field), and
+// true. The kernel takes the usual shape (time columns all digits, fields of
+// one to four digits, a point and a digit, or shorter); the field readers the
+// others. For any other pair false, with the table as it was.
+// `prefix` is kept from one call to the next.
+
+inline bool read_usual_pair(const char* primary, LineCommas primary_commas, const char* secondary,
+                            LineCommas secondary_commas, const HourStamps& hour, CommaTable& table, CommaPrefix& prefix,
+                            DayValues& values) {
+  // The primary's commas from the 7th: its first 6 taken off at once when
+  // its first 7 stand where the last primary line's did, otherwise one by
+  // one, and the prefix kept for the next line. Then the secondary's from the 2nd.
+  std::uint64_t from7 = primary_commas.low ^ prefix.before;
+  if ((primary_commas.low | prefix.after) != prefix.commas_or_after) [[unlikely]] {
+    from7 = primary_commas.low;
+    for (int k = 0; k < 6; ++k) from7 &= from7 - 1;
+    prefix.after = ~(from7 ^ (from7 - 1));
+    prefix.commas_or_after = primary_commas.low | prefix.after;
+    prefix.before = primary_commas.low ^ from7;
+  }
+  const std::uint64_t from8 = from7 & (from7 - 1);
+  const std::uint64_t from9 = from8 & (from8 - 1);
+  const std::uint64_t from10 = from9 & (from9 - 1);
+  const std::uint64_t from11 = from10 & (from10 - 1);
+  const std::uint64_t from1 = secondary_commas.low;
+  const std::uint64_t from2 = from1 & (from1 - 1);
+  if ((from11 == 0) | (from2 == 0)) [[unlikely]]
+    return usual_detail::read_late_comma_pair(primary, from7, primary_commas.low, secondary, secondary_commas, hour, table,
+                                              values);
+  return usual_detail::read_pair_from7(primary, from7, primary_commas, secondary, secondary_commas, hour, table,
+                                       values);
 }
 
 }  // namespace corvane

@@ -101,7 +101,7 @@ TEST(UsualPair, TakesTheUsualPairAsReadingFieldByFieldDoes) {
       {"0000000,a,b,c,d,e,f,1.5,1.0,x,y,", "0000000,-1.0,", true},
       {"0000000,a,b,c,d,e,f,1.5,1.0,x,y,", "0000000,a.0,", false},      // not a number
       {"0000000,a,b,c,d,e,f,1.5,1.0,x,y", "0000000,1.0,", false},       // 10 commas
-      {"0000000,a,b,c,d,e,f,1.5,1.0,x,y" + std::string(40, ' ') + ",", "0000000,1.0,", false},  // the 11th past 64
+      {"0000000,a,b,c,d,e,f,1.5,1.0,x,y" + std::string(40, ' ') + ",", "0000000,1.0,", true},  // the 11th past 64
       {"0000000,a,b,c,d,e,f,1.5,1.0,x,y,", "0000000,1.0" + std::string(60, ' ') + ",", false},
       {"00000x0,a,b,c,d,e,f,1.5,1.0,x,y,", "0000000,1.0,", false},      // a time column
       {"0000000,a,b,c,d,e,f,1.5,1.0,x,y,", "000000 ,1.0,", false},      // other time layouts: read_general_pair's
@@ -117,6 +117,50 @@ TEST(UsualPair, TakesTheUsualPairAsReadingFieldByFieldDoes) {
     CommaPrefix prefix;
     EXPECT_EQ(agrees(line_of(c.primary), line_of(c.secondary), kHour, table, prefix), c.usual)
         << c.primary << " / " << c.secondary;
+  }
+}
+
+// A primary line whose commas 9, 10 and 11 stand at bytes `comma9` (27 or
+// more) and `comma10` and `comma11` (none where 0), fields 8 and 9 "1.5" and
+// "1.0" before comma 9.
+std::string primary_with_commas(std::size_t comma9, std::size_t comma10, std::size_t comma11) {
+  std::string line = "0000000," + std::string(comma9 - 27 + 1, 'a') + ",b,c,d,e,f,1.5,1.0,";
+  for (std::size_t comma : {comma10, comma11}) {
+    if (comma == 0) continue;
+    line.resize(comma, 'x');
+    line += ',';
+  }
+  return line_of(line);
+}
+
+// The 11th comma in the first 64 columns, at their edge and past them (to
+// the last column), commas 9 and 10 at the edge, too few commas.
+TEST(UsualPair, TakesTheEleventhCommaAnywhere) {
+  struct Case {
+    std::size_t comma9;
+    std::size_t comma10;
+    std::size_t comma11;
+    bool usual;
+  };
+  const Case cases[] = {
+      {27, 62, 63, true},  {27, 63, 64, true},  {27, 64, 65, true}, {27, 70, 89, true},
+      {63, 64, 65, true},  {62, 63, 89, true},  {27, 64, 0, false},  {27, 89, 0, false},
+      {27, 63, 0, false},  {64, 65, 66, false},  // comma 9 past the first 64: read_general_pair's
+  };
+  for (const Case& c : cases) {
+    const std::string primary = primary_with_commas(c.comma9, c.comma10, c.comma11);
+    ASSERT_EQ(primary.find(",1.0,") + 4, c.comma9);
+    CommaTable table;
+    table.fill(5);
+    CommaPrefix prefix;
+    // As the pair loop marks them: the primary's first 64 columns only.
+    DayValues values{};
+    const bool usual = read_usual_pair(primary.data(), {find_commas(primary.data()).low, 0}, kSecondary.data(),
+                                       find_commas(kSecondary.data()), kHour, table, prefix, values);
+    EXPECT_EQ(usual, c.usual) << primary;
+    // And against reading field by field, from the whole marks.
+    table.fill(5);
+    EXPECT_EQ(agrees(primary, kSecondary, kHour, table, prefix), c.usual) << primary;
   }
 }
 

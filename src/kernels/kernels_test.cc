@@ -89,11 +89,17 @@ void check_line_pass(PassLine pass) {
         if (pending >= 1 && pending <= kPassBytes) check_pass(pass, bytes, pending, 90);
     }
   }
-  // Lines longer than the pass: their line feed past it, pending or not.
-  for (std::size_t count : {96, 97, 98, 100, 111, 112, 113, 120, 127, 128, 129, 182, 200, 4000}) {
-    for (int cr = 0; cr < 2; ++cr) {
+  // Lines longer than the pass: their line feed past it, pending or not;
+  // with any bytes, with none of a line feed's value or below (the usual
+  // pass's own long lines), and with one such past the first 64.
+  const std::string printable = "0123456789,.,-+ x\xff\x8a";
+  for (std::size_t count : {96, 97, 98, 100, 111, 112, 113, 120, 127, 128, 129, 143, 144, 145, 182, 200, 4000}) {
+    for (int kind = 0; kind < 6; ++kind) {
+      const bool cr = kind % 2 != 0;
+      const std::string& source = kind < 2 ? alphabet : printable;
       std::string bytes(count + 1 + 20, 'x');
-      for (char& c : bytes) c = alphabet[random() % alphabet.size()];
+      for (char& c : bytes) c = source[random() % source.size()];
+      if (kind >= 4) bytes[64 + random() % 32] = '\x0b';
       for (std::size_t i = 0; i < count; ++i)
         if (bytes[i] == '\n') bytes[i] = ',';
       bytes[count] = '\n';

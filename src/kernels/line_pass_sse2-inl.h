@@ -50,7 +50,7 @@ inline void mark_block(__m128i block, __m128i wanted, std::size_t at, ByteMarks&
   if (low_bytes) [[unlikely]]
     return pass_other_line(from, pending, field, length, mark, line);
   if (feeds == 0) [[unlikely]]
-    return pass_other_line(from, pending, field, length, mark, line);
+    return pass_long_line(from, pending, field, length, mark, line);
   const std::size_t feed = 64 + static_cast<unsigned>(__builtin_ctz(feeds));  // feeds is not 0
   std::size_t count = feed;
   if (from[count - 1] == '\r') [[likely]]
