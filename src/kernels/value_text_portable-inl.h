@@ -86,6 +86,19 @@ inline bool plain_number(const char* text, std::size_t n, PlainNumber* number) {
   return true;
 }
 
+inline bool read_values(ValueText field2, ValueText field9, ValueText field8, DayValues* values) {
+  PlainNumber number2;
+  PlainNumber number9;
+  PlainNumber number8;
+  if (!(plain_number(field2.end - field2.n, field2.n, &number2) & plain_number(field9.end - field9.n, field9.n, &number9) &
+        plain_number(field8.end - field8.n, field8.n, &number8)))
+    return false;
+  values->secondary_field2 = value_of(number2);
+  values->primary_field9 = value_of(number9);
+  values->primary_field8 = value_of(number8);
+  return true;
+}
+
 }  // namespace corvane::kernels::portable
 
 #endif  // CORVANE_KERNELS_VALUE_TEXT_PORTABLE_INL_H_
