@@ -23,13 +23,13 @@ namespace value_detail {
 
 // Each lane's field as what read_values needs of it: `good` all ones when
 // the lane is plain; `digits` the digit values with the point taken out
-// (those after it moved down a byte); `after` 1 in each byte from the
-// point on (none without one); `minus` 0xFF in the minus' byte.
+// (those after it moved down a byte); `divisor` bytes that add up to the
+// place of its divisor in kDivisors: 1 in each byte from the point on (none
+// without one), 9 in the minus' byte.
 struct Lanes {
   __m128i good;
   __m128i digits;
-  __m128i after;
-  __m128i minus;
+  __m128i divisor;
 };
 
 // `bytes`: per 64-bit lane, a field's 8 bytes that end with its last
@@ -53,9 +53,8 @@ inline Lanes lanes(__m128i bytes, __m128i kept) {
   const __m128i bad = _mm_or_si128(_mm_andnot_si128(taken, y), _mm_and_si128(point_bit, below));
   const __m128i good = _mm_and_si128(ending, _mm_cmpeq_epi8(bad, _mm_setzero_si128()));
   const __m128i digits = _mm_and_si128(values, digit);
-  return {good,
-          _mm_or_si128(_mm_and_si128(digits, below), _mm_srli_epi64(_mm_andnot_si128(below, digits), 8)),
-          _mm_andnot_si128(below, _mm_set1_epi8(1)), minus};
+  return {good, _mm_or_si128(_mm_and_si128(digits, below), _mm_srli_epi64(_mm_andnot_si128(below, digits), 8)),
+          _mm_or_si128(_mm_andnot_si128(below, _mm_set1_epi8(1)), _mm_and_si128(minus, _mm_set1_epi8(9)))};
 }
 
 // Each lane's digits (bytes 2-7, byte 7 the last) as two 32-bit parts: bytes
@@ -72,15 +71,10 @@ inline __m128i parts(__m128i digits) {
 // What a field's digits are divided by, by the count of its bytes from the
 // point on: 10 without a point (one implied decimal), 10^count with one,
 // since the digits after the point stand a byte lower, as if a 0 followed.
-alignas(16) inline constexpr double kDivisors[9] = {1e1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
-
-// The sign bit in each lane with a minus.
-inline __m128d minus_sign(__m128i minus) {
-  // The minus stands before a digit, in bytes 0-6: the lane as a number is
-  // below 2^63, and its negation has the top bit when it is not 0.
-  return _mm_castsi128_pd(
-      _mm_and_si128(_mm_sub_epi64(_mm_setzero_si128(), minus), _mm_set1_epi64x(static_cast<long long>(1ULL << 63))));
-}
+// Negated, 9 places on, after a minus: the quotient is the value's negation,
+// -0.0 for a zero.
+alignas(16) inline constexpr double kDivisors[18] = {1e1,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,
+                                                     -1e1, -1e1, -1e2, -1e3, -1e4, -1e5, -1e6, -1e7, -1e8};
 
 }  // namespace value_detail
 
@@ -98,15 +92,15 @@ inline bool read_values(ValueText field2, ValueText field9, ValueText field8, Da
   if (_mm_movemask_epi8(_mm_and_si128(a.good, b.good)) != 0xFFFF) return false;
   // The whole numbers: bytes 2-3 times 10^4 and bytes 4-7, in 16-bit lanes.
   const __m128i whole = _mm_madd_epi16(_mm_packs_epi32(parts(a.digits), parts(b.digits)), _mm_set1_epi32(10000 | (1 << 16)));
-  const __m128i counts29 = _mm_sad_epu8(a.after, _mm_setzero_si128());
-  const __m128i count8 = _mm_sad_epu8(b.after, _mm_setzero_si128());
+  const __m128i counts29 = _mm_sad_epu8(a.divisor, _mm_setzero_si128());
+  const __m128i count8 = _mm_sad_epu8(b.divisor, _mm_setzero_si128());
   const __m128d divisors29 = _mm_loadh_pd(_mm_load_sd(kDivisors + _mm_cvtsi128_si64(counts29)),
                                           kDivisors + _mm_extract_epi16(counts29, 4));
   const __m128d value29 = _mm_div_pd(_mm_cvtepi32_pd(whole), divisors29);
   const __m128d value8 = _mm_div_sd(_mm_cvtepi32_pd(_mm_unpackhi_epi64(whole, whole)),
                                     _mm_load_sd(kDivisors + _mm_cvtsi128_si64(count8)));
-  _mm_storeu_pd(&values->secondary_field2, _mm_xor_pd(value29, minus_sign(a.minus)));
-  _mm_store_sd(&values->primary_field8, _mm_xor_pd(value8, minus_sign(b.minus)));
+  _mm_storeu_pd(&values->secondary_field2, value29);
+  _mm_store_sd(&values->primary_field8, value8);
   return true;
 }
 
