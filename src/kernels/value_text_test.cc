@@ -7,7 +7,6 @@
 #include <bit>
 #include <cstring>
 #include <random>
-#include <regex>
 #include <string>
 
 #include "combine/stream_record.h"
@@ -101,14 +100,28 @@ CORVANE_FOR_EACH_KERNEL_SET(CORVANE_VALUE_TEXT_TESTS)
 
 using ReadValues = bool (*)(kernels::ValueText, kernels::ValueText, kernels::ValueText, DayValues*);
 
+// Blanks, a sign just before a digit, digits with at most one point, nothing after.
+bool is_plain(const std::string& text) {
+  std::size_t k = text.find_first_not_of(' ');
+  if (k == std::string::npos) return true;
+  if ((text[k] == '-' || text[k] == '+') && k + 1 < text.size() && text[k + 1] >= '0' && text[k + 1] <= '9') ++k;
+  bool point = false;
+  for (; k < text.size(); ++k) {
+    if (text[k] == '.' && !point) {
+      point = true;
+    } else if (text[k] < '0' || text[k] > '9') {
+      return false;
+    }
+  }
+  return true;
+}
+
 // Three texts as a pair's value fields, each in a line-like buffer at byte 8
 // (bytes around it random), read by read_values and each by read_real_field.
 // Returns whether read_values took them; when it did, every value agrees bit
 // for bit and the reader found every field valid. Every set takes three
-// plain texts (in the first 6 characters: blanks, a sign just before a
-// digit, digits with at most one point, nothing after).
+// plain texts (is_plain in their first 6 characters).
 bool values_agree(ReadValues read_values, const std::string (&texts)[3], std::mt19937_64& random) {
-  static const std::regex kPlain(" *(?:[-+](?=[0-9]))?[0-9]*\\.?[0-9]*");
   char lines[3][32];
   kernels::ValueText fields[3];
   RealField expected[3];
@@ -119,7 +132,7 @@ bool values_agree(ReadValues read_values, const std::string (&texts)[3], std::mt
     const std::size_t n = texts[k].size() < kValueTextMost ? texts[k].size() : kValueTextMost;
     fields[k] = {lines[k] + 8 + n, n};
     expected[k] = read_real_field({lines[k] + 8, static_cast<std::int32_t>(texts[k].size())}, 6, 1);
-    plain &= std::regex_match(texts[k].substr(0, n), kPlain);
+    plain &= is_plain(texts[k].substr(0, n));
   }
   DayValues values{};
   const bool taken = read_values(fields[0], fields[1], fields[2], &values);
