@@ -95,8 +95,8 @@ inline bool read_value(ValueText field, double* value) {
   const std::size_t n = field.n;
   if constexpr (std::endian::native == std::endian::little) {
     if (n >= 3) {
-      const std::uint64_t x =
-          numeric_detail::value_field_word({field.end - n, static_cast<std::int32_t>(n)}, static_cast<std::uint32_t>(n));
+      const FieldWindow window = {field.end - n, static_cast<std::int32_t>(n)};
+      const std::uint64_t x = numeric_detail::value_field_word(window, static_cast<std::uint32_t>(n));
       const std::uint64_t others = numeric_detail::value_field_others(x);
       if (others == 0) {
         *value = numeric_detail::value_field_value(x);

@@ -91,7 +91,8 @@ inline bool read_values(ValueText field2, ValueText field9, ValueText field8, Da
   const Lanes b = lanes(bytes8, low_word(kFieldBytes + field8.n));
   if (_mm_movemask_epi8(_mm_and_si128(a.good, b.good)) != 0xFFFF) return false;
   // The whole numbers: bytes 2-3 times 10^4 and bytes 4-7, in 16-bit lanes.
-  const __m128i whole = _mm_madd_epi16(_mm_packs_epi32(parts(a.digits), parts(b.digits)), _mm_set1_epi32(10000 | (1 << 16)));
+  const __m128i whole =
+      _mm_madd_epi16(_mm_packs_epi32(parts(a.digits), parts(b.digits)), _mm_set1_epi32(10000 | (1 << 16)));
   const __m128i counts29 = _mm_sad_epu8(a.divisor, _mm_setzero_si128());
   const __m128i count8 = _mm_sad_epu8(b.divisor, _mm_setzero_si128());
   const __m128d divisors29 = _mm_loadh_pd(_mm_load_sd(kDivisors + _mm_cvtsi128_si64(counts29)),
