@@ -85,9 +85,10 @@ struct ValueWindows {
   FieldWindow field8;  // primary
 };
 
-// read_general_value of the three into `values`; false when one is
-// not a number. Out of line, so that the usual pair's loop pays nothing for it.
-[[gnu::noinline]] inline bool read_general_values(const ValueWindows& windows, DayValues* values) {
+namespace general_detail {
+
+// read_general_value of each of the three, for texts read_values leaves.
+[[gnu::noinline]] inline bool read_values_one_by_one(const ValueWindows& windows, DayValues* values) {
   const RealField field2 = read_general_value(windows.field2);
   const RealField field9 = read_general_value(windows.field9);
   const RealField field8 = read_general_value(windows.field8);
@@ -95,6 +96,27 @@ struct ValueWindows {
   values->primary_field9 = field9.value;
   values->primary_field8 = field8.value;
   return field2.valid & field9.valid & field8.valid;
+}
+
+// The characters of `window` a value field reads, for read_values.
+inline kernels::ValueText value_text(FieldWindow window) {
+  const std::size_t length = static_cast<std::size_t>(window.length);
+  const std::size_t n = length < kValueTextMost ? length : kValueTextMost;
+  return {window.start + n, n};
+}
+
+}  // namespace general_detail
+
+// read_general_value of the three into `values`; false when one is
+// not a number. The three at once where the kernel takes them. Out of line,
+// so that the usual pair's loop pays nothing for it.
+// Precondition: each window starts at byte 7 or later of a line read.
+[[gnu::noinline]] inline bool read_general_values(const ValueWindows& windows, DayValues* values) {
+  using namespace general_detail;
+  if (kernels::chosen::read_values(value_text(windows.field2), value_text(windows.field9),
+                                   value_text(windows.field8), values)) [[likely]]
+    return true;
+  return read_values_one_by_one(windows, values);
 }
 
 namespace general_detail {

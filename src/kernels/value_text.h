@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "combine/day_values.h"
 #include "kernels/words.h"
 
 namespace corvane {
@@ -24,6 +25,14 @@ struct PlainNumber {
   std::uint32_t over;  // digits after the point, or 1 without one
   bool negative;
   bool digits;  // at least one digit
+};
+
+// A value field's characters for read_values: `n` of them (0 to
+// kValueTextMost) just before `end`. The 7 bytes before `end` and the one
+// at `end` are readable.
+struct ValueText {
+  const char* end;
+  std::size_t n;
 };
 
 // The digits of a word whose bytes hold digit values (0-9), the most
@@ -69,6 +78,15 @@ inline bool blanks_as_zeros(std::uint64_t word, std::uint64_t* digits) {
 // Any other text (a blank among the digits, a tab, a letter, an exponent, a
 // second point or sign) answers false. For a text it takes,
 // value_of(number) is what read_real_field(window, 6, 1) gives.
+//
+//   bool read_values(ValueText field2, ValueText field9, ValueText field8,
+//                    DayValues* values);
+//
+// the three value fields of a pair at once: true, with each as
+// read_real_field(window, 6, 1) reads it, when every one is plain (blanks,
+// an optional sign just before a digit, digits with at most one point, and
+// nothing after them); false, with `values` unspecified, for any other text,
+// and for some plain ones too (the portable set takes what plain_number takes).
 
 namespace kernels {
 

@@ -5,6 +5,7 @@
 
 #include <bit>
 
+#include "fields/numeric_input.h"
 #include "kernels/value_text.h"
 #include "kernels/words.h"
 
@@ -84,6 +85,54 @@ inline bool plain_number(const char* text, std::size_t n, PlainNumber* number) {
   }
   *number = {word_digits(digits), over, negative && any, any};
   return true;
+}
+
+namespace value_detail {
+
+// One field as read_values reads it: the usual field after blanks or a sign
+// in a few steps (as read_value_field does), every other text plain_number's.
+inline bool read_value(ValueText field, double* value) {
+  const std::size_t n = field.n;
+  if constexpr (std::endian::native == std::endian::little) {
+    if (n >= 3) {
+      const FieldWindow window = {field.end - n, static_cast<std::int32_t>(n)};
+      const std::uint64_t x = numeric_detail::value_field_word(window, static_cast<std::uint32_t>(n));
+      const std::uint64_t others = numeric_detail::value_field_others(x);
+      if (others == 0) {
+        *value = numeric_detail::value_field_value(x);
+        return true;
+      }
+      if ((others & 0x8080'8000'0000'0000ULL) == 0) {
+        // Digits, a point and a digit after blanks, or after blanks and a sign.
+        const int above = std::countl_zero(others);
+        const std::uint64_t head_bytes = ~std::uint64_t{0} >> above;
+        const std::uint64_t head = x & head_bytes;
+        const double v = numeric_detail::value_field_value(x & ~head_bytes);
+        const std::uint64_t blanks =
+            0x1010'1010'1010'1010ULL & (head_bytes >> 8) & numeric_detail::field_bytes(static_cast<std::uint32_t>(n));
+        if ((head & 0xEFEF'EFEF'EFEF'EFEFULL) == 0 || head == (blanks | (std::uint64_t{'+' ^ '0'} << 56) >> above)) {
+          *value = v;
+          return true;
+        }
+        if (head == (blanks | (std::uint64_t{'-' ^ '0'} << 56) >> above)) {
+          *value = -v;
+          return true;
+        }
+      }
+    }
+  }
+  PlainNumber number;
+  if (!plain_number(field.end - n, n, &number)) return false;
+  *value = value_of(number);
+  return true;
+}
+
+}  // namespace value_detail
+
+inline bool read_values(ValueText field2, ValueText field9, ValueText field8, DayValues* values) {
+  return value_detail::read_value(field2, &values->secondary_field2) &
+         value_detail::read_value(field9, &values->primary_field9) &
+         value_detail::read_value(field8, &values->primary_field8);
 }
 
 }  // namespace corvane::kernels::portable

@@ -98,6 +98,107 @@ void check_value_texts(PlainNumberOf plain_number, PlainNumberOf plain_digits) {
 
 CORVANE_FOR_EACH_KERNEL_SET(CORVANE_VALUE_TEXT_TESTS)
 
+using ReadValues = bool (*)(kernels::ValueText, kernels::ValueText, kernels::ValueText, DayValues*);
+
+// Blanks, a sign just before a digit, digits with at most one point, nothing after.
+bool is_plain(const std::string& text) {
+  std::size_t k = text.find_first_not_of(' ');
+  if (k == std::string::npos) return true;
+  if ((text[k] == '-' || text[k] == '+') && k + 1 < text.size() && text[k + 1] >= '0' && text[k + 1] <= '9') ++k;
+  bool point = false;
+  for (; k < text.size(); ++k) {
+    if (text[k] == '.' && !point) {
+      point = true;
+    } else if (text[k] < '0' || text[k] > '9') {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Three texts as a pair's value fields, each in a line-like buffer at byte 8
+// (bytes around it random), read by read_values and each by read_real_field.
+// Returns whether read_values took them; when it did, every value agrees bit
+// for bit and the reader found every field valid. Every set takes three
+// plain texts (is_plain in their first 6 characters).
+bool values_agree(ReadValues read_values, const std::string (&texts)[3], std::mt19937_64& random) {
+  char lines[3][32];
+  kernels::ValueText fields[3];
+  RealField expected[3];
+  bool plain = true;
+  for (int k = 0; k < 3; ++k) {
+    for (char& c : lines[k]) c = static_cast<char>(random());
+    std::memcpy(lines[k] + 8, texts[k].data(), texts[k].size());
+    const std::size_t n = texts[k].size() < kValueTextMost ? texts[k].size() : kValueTextMost;
+    fields[k] = {lines[k] + 8 + n, n};
+    expected[k] = read_real_field({lines[k] + 8, static_cast<std::int32_t>(texts[k].size())}, 6, 1);
+    plain &= is_plain(texts[k].substr(0, n));
+  }
+  DayValues values{};
+  const bool taken = read_values(fields[0], fields[1], fields[2], &values);
+  const std::string shown = "'" + texts[0] + "' '" + texts[1] + "' '" + texts[2] + "'";
+  EXPECT_TRUE(taken || !plain) << shown;
+  if (!taken) return false;
+  const double read[3] = {values.secondary_field2, values.primary_field9, values.primary_field8};
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_TRUE(expected[k].valid) << shown;
+    EXPECT_EQ(bits(read[k]), bits(expected[k].value)) << shown << " field " << k;
+  }
+  return true;
+}
+
+void check_read_values(ReadValues read_values) {
+  std::mt19937_64 random(29);
+  // Each text with two plain ones, in each place.
+  const char* plain[] = {"", "12.5", "125", "-3.2", "-32", "123456", "   ", ".5", "5.", "-0", "-0.0", "-0.5",
+                         "+7", "1", " 1.5", "11.652089", "271.10784", "0.0000", "999999", "99999.9", "-9999.9", ".",
+                         " .", "000001", "  271.1", " -89.7", "  0.71", "+1.1315", "-0.7829", "      ", "12.34567890",
+                         "+0.5", "0", "00.000"};
+  const char* others[] = {"1 2", "1.5E2", "15E2", "   Inf", "  -inf", "   NaN", "1.2.3", "12.5\t", "\t12.5",
+                          "--5", "+-5", "0-5", "- 5", "1. 5", "12 ", "12.  ", "-", "+", "-.", "-.5", "  -",
+                          "\x80" "1.5", "1.5\xb9", "5-"};
+  int taken = 0;
+  for (const char* text : plain) {
+    for (int at = 0; at < 3; ++at) {
+      std::string texts[3] = {"  12.3", "7", "-45.6"};
+      texts[at] = text;
+      EXPECT_TRUE(values_agree(read_values, texts, random)) << "'" << text << "'";
+    }
+  }
+  for (const char* text : others) {
+    for (int at = 0; at < 3; ++at) {
+      std::string texts[3] = {"0.5", "359.9", "  -1.0"};
+      texts[at] = text;
+      taken += values_agree(read_values, texts, random);
+    }
+  }
+  // Random texts, half of them numbers with blanks, a sign and a point:
+  // where taken, as the reader reads them.
+  const std::string letters = "0123456789      ..--++eE\t,x";
+  for (int i = 0; i < 100000; ++i) {
+    std::string texts[3];
+    for (std::string& text : texts) {
+      if (random() % 2 == 0) {
+        text.assign(random() % 10, ' ');
+        for (char& c : text) c = letters[random() % letters.size()];
+        continue;
+      }
+      text.assign(random() % 8, ' ');
+      for (char& c : text) c = static_cast<char>('0' + random() % 10);
+      if (random() % 4 != 0) text.insert(random() % (text.size() + 1), 1, '.');
+      if (random() % 3 == 0) text.insert(0, 1, random() % 2 ? '-' : '+');
+      text.insert(0, random() % 3, ' ');
+    }
+    taken += values_agree(read_values, texts, random);
+  }
+  EXPECT_GT(taken, 10000);
+}
+
+#define CORVANE_READ_VALUES_TESTS(set) \
+  TEST(ValueText_##set, ThreeValuesReadAsTheFieldReader) { check_read_values(&kernels::set::read_values); }
+
+CORVANE_FOR_EACH_KERNEL_SET(CORVANE_READ_VALUES_TESTS)
+
 // Time columns with blanks: where blanks_as_zeros takes them, the kernel's
 // reading of the zeros is read_record_time's of the blanks; it takes every
 // line whose blanks stand only before each field's digits.
