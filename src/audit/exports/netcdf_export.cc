@@ -142,9 +142,21 @@ int define_value(Calls& calls, const Layout& layout, const std::string& name, co
   return id;
 }
 
+// A string attribute or variable ends at its first NUL: a text holding one
+// would be cut short.
+bool fits_string(Calls& calls, std::string_view text, const char* name) {
+  if (!calls.ok() || text.find('\0') == std::string_view::npos) return calls.ok();
+  calls.failure = ExportError{std::string("cannot write ") + name +
+                              ": a text holds a NUL character, which a NetCDF string cannot hold"};
+  return false;
+}
+
 void put_strings(Calls& calls, int file, const char* name, const std::vector<std::string>& texts) {
   std::vector<const char*> pointers;
-  for (const std::string& text : texts) pointers.push_back(text.c_str());
+  for (const std::string& text : texts) {
+    if (!fits_string(calls, text, name)) return;
+    pointers.push_back(text.c_str());
+  }
   calls(nc_put_att_string(file, NC_GLOBAL, name, pointers.size(), pointers.data()), name);
 }
 
@@ -184,6 +196,8 @@ struct NetcdfExport::State {
   bool begun = false;
   std::size_t written = 0;  // records in the file
   std::optional<UtcInstant> first, last;  // time coverage
+  int two_digit_year = -1;  // of the record before, and its year
+  short year = NC_FILL_SHORT;
   std::vector<SettingsRun> runs;
   bool more_runs = false;  // runs added after begin: the attributes are written again at the end
   ExportOutcome failure;
@@ -254,7 +268,9 @@ ExportOutcome NetcdfExport::State::define(const ExportMetadata& metadata) {
     put_text(calls, id, trajectory, "long_name", "cruise");
     put_text(calls, id, NC_GLOBAL, "featureType", "trajectory");
     const char* cruise = metadata.cruise_id.c_str();
-    if (calls.ok()) calls(nc_put_var_string(id, trajectory, &cruise), "cannot write trajectory");
+    if (fits_string(calls, metadata.cruise_id, "trajectory")) {
+      calls(nc_put_var_string(id, trajectory, &cruise), "cannot write trajectory");
+    }
   }
 
   put_text(calls, id, NC_GLOBAL, "Conventions", "CF-1.8, ACDD-1.3");
@@ -305,8 +321,12 @@ ExportOutcome NetcdfExport::record(const ExportRecord& record) {
   c.course.push_back(record.course ? record.course->count : kIntFill);
   c.speed.push_back(record.speed ? record.speed->count : kIntFill);
   c.quality_flag.push_back(record.flags);
-  const std::optional<int> year = year_from_two_digits(record.run_year);
-  c.year.push_back(static_cast<short>(year ? *year : NC_FILL_SHORT));
+  if (record.run_year != s.two_digit_year) {
+    const std::optional<int> year = year_from_two_digits(record.run_year);
+    s.two_digit_year = record.run_year;
+    s.year = static_cast<short>(year ? *year : NC_FILL_SHORT);
+  }
+  c.year.push_back(s.year);
   c.day.push_back(record.day);
   c.day_file_line.push_back(clamped_int(record.day_file_line));
   c.primary_line.push_back(clamped_int(record.primary_line));
@@ -361,7 +381,7 @@ ExportOutcome NetcdfExport::State::close_with_coverage() {
     if (calls.ok()) calls(nc_enddef(id), "cannot complete the NetCDF file's definitions");
   }
   if (calls.ok()) calls.failure = file.close();
-  if (calls.ok()) start_write_back(path);
+  if (calls.ok()) write_back_now(path);
   return calls.failure;
 }
 

@@ -223,5 +223,29 @@ TEST(NetcdfExport, FailuresComeBackAsValues) {
   EXPECT_TRUE(no_year.finish());
 }
 
+// A settings prefix (read from the settings file) holding a NUL would be cut
+// short in the file's string attributes: refused, at the start or at the end.
+TEST(NetcdfExport, AStringWithANulIsRefusedNotCutShort) {
+  if (!netcdf_export_available()) GTEST_SKIP() << "built without NetCDF";
+  TempDir dir;
+  const YearEndCruise cruise(false);
+  const SettingsRun hostile{"ship.inp", std::string("nav/s\0hip", 9), "gyro/ship", 24, 361, 366};
+  ExportMetadata at_start = metadata_for(false);
+  at_start.runs.push_back(hostile);
+  NetcdfExport first(dir.file("first.nc"));
+  const ExportOutcome refused = first.begin(at_start);
+  ASSERT_TRUE(refused);
+  EXPECT_NE(refused->message.find("primary_prefixes: a text holds a NUL character"), std::string::npos)
+      << refused->message;
+
+  NetcdfExport later(dir.file("later.nc"));
+  ASSERT_EQ(later.begin(metadata_for(false)), std::nullopt);
+  ASSERT_EQ(later.record(cruise.records.front()), std::nullopt);
+  later.add_run(hostile);
+  const ExportOutcome at_end = later.finish();
+  ASSERT_TRUE(at_end);
+  EXPECT_NE(at_end->message.find("NUL character"), std::string::npos) << at_end->message;
+}
+
 }  // namespace
 }  // namespace corvane::audit::exports
