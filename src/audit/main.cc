@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -228,8 +229,13 @@ int main(int argc, char** argv) {
     metadata.names = names;
     feed = std::make_unique<corvane::audit::ExportFeed>(std::move(metadata), options.max_skew_s, position,
                                                         writer_list);
-    sinks.push_back(feed.get());
+    // The feed makes its records on a thread of its own: the page, which
+    // draws the track, finishes after it.
+    sinks.insert(track ? sinks.end() - 1 : sinks.end(), feed.get());
   }
+  const auto written_index = [&sinks](const corvane::audit::Sink* sink) {
+    return static_cast<std::size_t>(std::find(sinks.begin(), sinks.end(), sink) - sinks.begin());
+  };
   corvane::audit::InspectHost host(corvane::host(), &guard);
   const corvane::audit::Outcome outcome =
       corvane::audit::audit_current_directory(options, host, sinks, shown.string());
@@ -240,13 +246,13 @@ int main(int argc, char** argv) {
   }
   if (page) {
     std::string why;
-    if (!outcome.written[1]) {
+    if (!outcome.written[written_index(picture.get())]) {
       return refuse("cannot write --html " + page->target() + ": " +
                     std::strerror(picture->failure() != 0 ? picture->failure() : EIO) + "; nothing written");
     }
     if (!page->commit(guard, &why)) return refuse(why);
   }
-  const bool feed_written = feed && outcome.written.back();
+  const bool feed_written = feed && outcome.written[written_index(feed.get())];
   for (std::size_t k = 0; k < exports.size(); ++k) {
     std::string why;
     if (!feed_written) {

@@ -163,7 +163,7 @@ ExportOutcome CsvExport::finish() {
   if (std::fflush(out_) != 0 || std::ferror(out_)) {
     failure_ = ExportError{std::string("cannot write the CSV file: ") + std::strerror(errno)};
   } else {
-    start_write_back(out_);
+    write_back_now(out_);
   }
   return failure_;
 }
