@@ -201,15 +201,15 @@ int main(int argc, char** argv) {
   std::vector<std::unique_ptr<corvane::audit::exports::ExportSink>> writers;
   std::vector<corvane::audit::exports::ExportSink*> writer_list;
   for (Written& written : exports) {
-    std::unique_ptr<corvane::audit::exports::ExportSink> writer;
+    // Each written on a thread of its own while the pass goes on: the NetCDF
+    // file compresses its chunks on one, the CSV is formatted and written on one.
     if (written.option == std::string("--netcdf")) {
       // The library opens the file by name; it goes in place like the others.
-      writer = std::make_unique<corvane::audit::exports::NetcdfExport>(written.file->temporary_path());
+      writers.push_back(std::make_unique<corvane::audit::exports::NetcdfExport>(written.file->temporary_path()));
     } else {
-      writer = std::make_unique<corvane::audit::exports::CsvExport>(written.file->stream());
+      writers.push_back(std::make_unique<corvane::audit::exports::BackgroundExport>(
+          std::make_unique<corvane::audit::exports::CsvExport>(written.file->stream())));
     }
-    // Each written on a thread of its own while the pass goes on.
-    writers.push_back(std::make_unique<corvane::audit::exports::BackgroundExport>(std::move(writer)));
     writer_list.push_back(writers.back().get());
   }
   // The page's map of the track: fed like the exports, never failing.
