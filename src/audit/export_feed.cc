@@ -95,11 +95,11 @@ void DayLineBlock::clear() {
 }
 
 ExportFeed::ExportFeed(exports::ExportMetadata metadata, double max_skew_s, std::optional<PositionFields> position,
-                       std::vector<exports::ExportSink*> exports)
+                       std::vector<exports::ExportSink*> exports, std::size_t block_lines)
     : metadata_(std::move(metadata)), max_skew_s_(max_skew_s), position_(position), exports_(std::move(exports)),
-      failures_(exports_.size()) {
+      failures_(exports_.size()), block_lines_(block_lines == 0 ? 1 : block_lines) {
   metadata_.with_position = position_.has_value();
-  filling_.lines.reserve(kBlockLines);
+  filling_.lines.reserve(block_lines_);
 }
 
 ExportFeed::~ExportFeed() {
@@ -170,7 +170,7 @@ void ExportFeed::day_line(const DayLineFacts& line) {
     // Not begun: the exports say so themselves.
     make_records(b);
     b.clear();
-  } else if (b.lines.size() >= kBlockLines) {
+  } else if (b.lines.size() >= block_lines_) {
     hand_over();
   }
 }
@@ -212,7 +212,7 @@ void ExportFeed::hand_over() {
   lock.unlock();
   changed_.notify_all();
   filling_.clear();
-  filling_.lines.reserve(kBlockLines);
+  filling_.lines.reserve(block_lines_);
 }
 
 void ExportFeed::work() {

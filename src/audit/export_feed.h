@@ -69,7 +69,7 @@ class ExportFeed final : public Sink {
 
   // `metadata` without the settings runs, which begin() adds.
   ExportFeed(exports::ExportMetadata metadata, double max_skew_s, std::optional<PositionFields> position,
-             std::vector<exports::ExportSink*> exports);
+             std::vector<exports::ExportSink*> exports, std::size_t block_lines = kBlockLines);
   ~ExportFeed() override;
   ExportFeed(const ExportFeed&) = delete;
   ExportFeed& operator=(const ExportFeed&) = delete;
@@ -101,6 +101,7 @@ class ExportFeed final : public Sink {
   std::string day_file_;       // its name in the run directory
   bool begun_ = false;
 
+  std::size_t block_lines_;
   DayLineBlock filling_;
   std::thread worker_;
   std::mutex mutex_;
