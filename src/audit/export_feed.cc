@@ -245,8 +245,10 @@ void ExportFeed::stop() {
 bool ExportFeed::finish(const RunEnd&) {
   stop();
   for (exports::ExportSink* sink : exports_) sink->records_end();
+  // In the reverse order: the program lists the NetCDF export first, which
+  // writes its last records on its own thread meanwhile.
   bool whole = true;
-  for (std::size_t k = 0; k < exports_.size(); ++k) {
+  for (std::size_t k = exports_.size(); k-- > 0;) {
     take(k, exports_[k]->finish());
     whole = whole && !failures_[k];
   }

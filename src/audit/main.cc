@@ -21,7 +21,6 @@
 
 #include "audit/audit.h"
 #include "audit/export_feed.h"
-#include "audit/exports/background_export.h"
 #include "audit/exports/csv_export.h"
 #include "audit/exports/netcdf_export.h"
 #include "audit/output/output_file.h"
@@ -201,14 +200,13 @@ int main(int argc, char** argv) {
   std::vector<std::unique_ptr<corvane::audit::exports::ExportSink>> writers;
   std::vector<corvane::audit::exports::ExportSink*> writer_list;
   for (Written& written : exports) {
-    // Each written on a thread of its own while the pass goes on: the NetCDF
-    // file compresses its chunks on one, the CSV is formatted and written on one.
+    // Fed on the feed's thread while the pass goes on; the NetCDF file
+    // compresses its chunks on a further thread of its own.
     if (written.option == std::string("--netcdf")) {
       // The library opens the file by name; it goes in place like the others.
       writers.push_back(std::make_unique<corvane::audit::exports::NetcdfExport>(written.file->temporary_path()));
     } else {
-      writers.push_back(std::make_unique<corvane::audit::exports::BackgroundExport>(
-          std::make_unique<corvane::audit::exports::CsvExport>(written.file->stream())));
+      writers.push_back(std::make_unique<corvane::audit::exports::CsvExport>(written.file->stream()));
     }
     writer_list.push_back(writers.back().get());
   }

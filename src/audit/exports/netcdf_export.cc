@@ -465,6 +465,11 @@ ExportOutcome NetcdfExport::State::close_with_coverage() {
   return calls.failure;
 }
 
+void NetcdfExport::records_end() {
+  State& s = *state_;
+  if (!s.failure && s.writer.joinable() && !s.columns.time.empty()) s.hand_over();
+}
+
 void NetcdfExport::add_run(const SettingsRun& run) {
   state_->runs.push_back(run);
   state_->more_runs = true;

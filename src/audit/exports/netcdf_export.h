@@ -35,6 +35,8 @@ class NetcdfExport final : public ExportSink {
   ExportOutcome begin(const ExportMetadata& metadata) override;
   ExportOutcome record(const ExportRecord& record) override;
   void add_run(const SettingsRun& run) override;
+  // Hands the last records to the thread, which writes them meanwhile.
+  void records_end() override;
   // Writes the last records and the time coverage, and closes the file.
   ExportOutcome finish() override;
 
