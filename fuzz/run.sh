@@ -14,7 +14,12 @@ scratch=$(mktemp -d "${TMPDIR:-/tmp}/corvane-fuzz-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 mkdir -p fuzz-findings
 failed=0
-for target in settings line_reader numeric_fields fixed_output hour replay_hour audit; do
+for target in settings line_reader numeric_fields fixed_output hour replay_hour audit netcdf_metadata; do
+  if [ ! -x "$build/${target}_fuzz" ]; then
+    # Only where the build found what it needs (the netCDF library).
+    echo "fuzz $target: not built here"
+    continue
+  fi
   mkdir -p "$scratch/$target"
   log="$scratch/$target.log"
   # Diagnostics of expected conditions go to the closed stderr; findings and

@@ -1,7 +1,9 @@
 #include "audit/export_feed.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 
 #include "audit/exports/pair_record.h"
 #include "audit/exports/position.h"
@@ -86,11 +88,30 @@ std::optional<exports::ValueNames> parse_value_names(const std::string& text, st
   return exports::ValueNames{names[0], names[1], names[2]};
 }
 
+void DayLineBlock::clear() {
+  lines.clear();
+  day_files.clear();
+  runs.clear();
+}
+
 ExportFeed::ExportFeed(exports::ExportMetadata metadata, double max_skew_s, std::optional<PositionFields> position,
-                       std::vector<exports::ExportSink*> exports)
+                       std::vector<exports::ExportSink*> exports, std::size_t block_lines)
     : metadata_(std::move(metadata)), max_skew_s_(max_skew_s), position_(position), exports_(std::move(exports)),
-      failures_(exports_.size()) {
+      failures_(exports_.size()), block_lines_(block_lines == 0 ? 1 : block_lines) {
   metadata_.with_position = position_.has_value();
+  filling_.lines.reserve(block_lines_);
+}
+
+ExportFeed::~ExportFeed() {
+  if (!worker_.joinable()) return;
+  {
+    // The audit gave up: the lines not yet made into records are not wanted.
+    const std::lock_guard<std::mutex> lock(mutex_);
+    handed_.reset();
+    closing_ = true;
+  }
+  changed_.notify_all();
+  worker_.join();
 }
 
 void ExportFeed::take(std::size_t k, exports::ExportOutcome outcome) {
@@ -107,39 +128,127 @@ void ExportFeed::begin(const RunHead& head) {
                                s.last_day};
   }
   if (begun_) {
-    if (run) {
-      for (exports::ExportSink* sink : exports_) sink->add_run(*run);
-    }
+    if (run) filling_.runs.emplace_back(filling_.lines.size(), *run);
     return;
   }
   begun_ = true;
   if (run) metadata_.runs.push_back(*run);
   for (std::size_t k = 0; k < exports_.size(); ++k) take(k, exports_[k]->begin(metadata_));
+  worker_ = std::thread([this] { work(); });
 }
 
 void ExportFeed::day_line(const DayLineFacts& line) {
-  // Named as in the run directory, where corvane writes it.
-  if (line.day_file != day_file_path_) {
-    day_file_path_ = line.day_file;
-    const std::size_t slash = day_file_path_.rfind('/');
-    day_file_ = slash == std::string::npos ? day_file_path_ : day_file_path_.substr(slash + 1);
+  DayLineBlock& b = filling_;
+  if (line.day_file != day_file_path_ || b.day_files.empty()) {
+    if (line.day_file != day_file_path_) {
+      // Named as in the run directory, where corvane writes it.
+      day_file_path_ = line.day_file;
+      const std::size_t slash = day_file_path_.rfind('/');
+      day_file_ = slash == std::string::npos ? day_file_path_ : day_file_path_.substr(slash + 1);
+    }
+    b.day_files.push_back(day_file_);
   }
-  const std::string_view day_file = day_file_;
-  const exports::DayLinePlace place{run_year_, day_file, line.day, line.line};
-  exports::ExportRecord record = exports::pair_record(line.pair, line.text, place, max_skew_s_);
+  DayLineCopy& copy = b.lines.emplace_back();
+  const PairObservation& pair = line.pair;
+  copy.values = pair.values;
+  copy.pair = pair.pair;
+  copy.day = line.day;
+  copy.line = line.line;
+  copy.day_file = static_cast<std::uint32_t>(b.day_files.size() - 1);
+  copy.run_year = run_year_;
+  copy.stale_secondary_field2 = pair.stale_secondary_field2;
+  copy.stale_primary_field9 = pair.stale_primary_field9;
+  copy.stale_primary_field8 = pair.stale_primary_field8;
+  const std::size_t size = std::min(line.text.size(), sizeof copy.text);
+  copy.text_size = static_cast<std::uint8_t>(size);
+  std::memcpy(copy.text, line.text.data(), size);
   if (position_) {
-    record.latitude = degrees(line.pair.primary_line, position_->latitude, exports::Axis::latitude);
-    record.longitude = degrees(line.pair.primary_line, position_->longitude, exports::Axis::longitude);
+    copy.latitude = degrees(pair.primary_line, position_->latitude, exports::Axis::latitude);
+    copy.longitude = degrees(pair.primary_line, position_->longitude, exports::Axis::longitude);
   }
-  for (std::size_t k = 0; k < exports_.size(); ++k) {
-    if (!failures_[k]) take(k, exports_[k]->record(record));
+  if (!worker_.joinable()) {
+    // Not begun: the exports say so themselves.
+    make_records(b);
+    b.clear();
+  } else if (b.lines.size() >= block_lines_) {
+    hand_over();
   }
 }
 
+void ExportFeed::make_records(const DayLineBlock& block) {
+  std::size_t next_run = 0;
+  const auto add_runs = [&](std::size_t before) {
+    for (; next_run < block.runs.size() && block.runs[next_run].first <= before; ++next_run) {
+      for (exports::ExportSink* sink : exports_) sink->add_run(block.runs[next_run].second);
+    }
+  };
+  for (std::size_t k = 0; k < block.lines.size(); ++k) {
+    add_runs(k);
+    const DayLineCopy& copy = block.lines[k];
+    PairObservation pair{};
+    pair.pair = copy.pair;
+    pair.values = copy.values;
+    pair.stale_secondary_field2 = copy.stale_secondary_field2;
+    pair.stale_primary_field9 = copy.stale_primary_field9;
+    pair.stale_primary_field8 = copy.stale_primary_field8;
+    const exports::DayLinePlace place{copy.run_year, block.day_files[copy.day_file], copy.day, copy.line};
+    exports::ExportRecord record =
+        exports::pair_record(pair, std::string_view(copy.text, copy.text_size), place, max_skew_s_);
+    record.latitude = copy.latitude;
+    record.longitude = copy.longitude;
+    for (std::size_t e = 0; e < exports_.size(); ++e) {
+      if (!failures_[e]) take(e, exports_[e]->record(record));
+    }
+  }
+  add_runs(block.lines.size());
+}
+
+void ExportFeed::hand_over() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait(lock, [this] { return !handed_; });
+  handed_ = std::move(filling_);
+  filling_ = std::move(spare_);
+  spare_ = DayLineBlock();
+  lock.unlock();
+  changed_.notify_all();
+  filling_.clear();
+  filling_.lines.reserve(block_lines_);
+}
+
+void ExportFeed::work() {
+  for (;;) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return handed_ || closing_; });
+    if (!handed_) return;
+    DayLineBlock block = std::move(*handed_);
+    handed_.reset();
+    lock.unlock();
+    changed_.notify_all();
+    make_records(block);
+    block.clear();
+    lock.lock();
+    spare_ = std::move(block);
+  }
+}
+
+void ExportFeed::stop() {
+  if (!worker_.joinable()) return;
+  if (!filling_.lines.empty() || !filling_.runs.empty()) hand_over();
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    closing_ = true;
+  }
+  changed_.notify_all();
+  worker_.join();
+}
+
 bool ExportFeed::finish(const RunEnd&) {
+  stop();
   for (exports::ExportSink* sink : exports_) sink->records_end();
+  // In the reverse order: the program lists the NetCDF export first, which
+  // writes its last records on its own thread meanwhile.
   bool whole = true;
-  for (std::size_t k = 0; k < exports_.size(); ++k) {
+  for (std::size_t k = exports_.size(); k-- > 0;) {
     take(k, exports_[k]->finish());
     whole = whole && !failures_[k];
   }

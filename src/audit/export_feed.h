@@ -3,9 +3,17 @@
 #ifndef CORVANE_AUDIT_EXPORT_FEED_H_
 #define CORVANE_AUDIT_EXPORT_FEED_H_
 
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
+
+#include "combine/day_values.h"
 
 #include "audit/exports/export_record.h"
 #include "audit/sinks/sink.h"
@@ -27,11 +35,45 @@ std::optional<PositionFields> parse_position_fields(const std::string& text);
 // with the reason in *why, otherwise.
 std::optional<exports::ValueNames> parse_value_names(const std::string& text, std::string* why);
 
+// A day line as the pass gives it: what its export record is made from.
+struct DayLineCopy {
+  DayValues values;
+  std::int32_t pair = 0;
+  std::int32_t day = 0;
+  std::int64_t line = 0;
+  std::uint32_t day_file = 0;  // index into the block's day files
+  int run_year = 0;
+  bool stale_secondary_field2 = false;
+  bool stale_primary_field9 = false;
+  bool stale_primary_field8 = false;
+  std::uint8_t text_size = 0;
+  char text[kDayTextBytes] = {};
+  std::optional<double> latitude, longitude;  // read on the pass's thread: they need the primary line
+};
+
+// Day lines copied as they come, with their day files' names and the
+// settings runs begun between them.
+struct DayLineBlock {
+  std::vector<DayLineCopy> lines;
+  std::vector<std::string> day_files;
+  std::vector<std::pair<std::size_t, exports::SettingsRun>> runs;  // begun before line `first`
+  void clear();
+};
+
+// Makes the export records and hands them to the exports. The pass only
+// copies each day line into a block; a thread of the feed's own makes the
+// records from them and feeds the exports there (the CSV is formatted and
+// written on it). At most three blocks are held.
 class ExportFeed final : public Sink {
  public:
+  static constexpr std::size_t kBlockLines = 4096;
+
   // `metadata` without the settings runs, which begin() adds.
   ExportFeed(exports::ExportMetadata metadata, double max_skew_s, std::optional<PositionFields> position,
-             std::vector<exports::ExportSink*> exports);
+             std::vector<exports::ExportSink*> exports, std::size_t block_lines = kBlockLines);
+  ~ExportFeed() override;
+  ExportFeed(const ExportFeed&) = delete;
+  ExportFeed& operator=(const ExportFeed&) = delete;
 
   void begin(const RunHead& head) override;
   void hour(std::int32_t, const HourReport&, std::span<const PairFacts>) override {}
@@ -39,11 +81,16 @@ class ExportFeed final : public Sink {
   void day(const DayReport&, std::span<const Finding>) override {}
   bool finish(const RunEnd& end) override;
 
-  // The first failure of export `k`, if any.
+  // The first failure of export `k`, if any; read after finish().
   const exports::ExportOutcome& failure(std::size_t k) const { return failures_[k]; }
 
  private:
   void take(std::size_t k, exports::ExportOutcome outcome);
+  void hand_over();
+  void work();
+  void make_records(const DayLineBlock& block);
+  // Hands on what is copied and waits for the thread to end.
+  void stop();
 
   exports::ExportMetadata metadata_;
   double max_skew_s_;
@@ -54,6 +101,15 @@ class ExportFeed final : public Sink {
   std::string day_file_path_;  // of the day line before, as the audit names it
   std::string day_file_;       // its name in the run directory
   bool begun_ = false;
+
+  std::size_t block_lines_;
+  DayLineBlock filling_;
+  std::thread worker_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::optional<DayLineBlock> handed_;  // waiting for the thread
+  DayLineBlock spare_;                  // a block the thread is done with
+  bool closing_ = false;                // no more blocks come
 };
 
 }  // namespace corvane::audit

@@ -291,5 +291,101 @@ TEST(AuditExports, RefusedOptionsWriteNothing) {
   }
 }
 
+// What an export was told, in order, as words.
+class TellingExport final : public exports::ExportSink {
+ public:
+  explicit TellingExport(int fail_at_record = -1) : fail_at_record_(fail_at_record) {}
+  exports::ExportOutcome begin(const exports::ExportMetadata& metadata) override {
+    calls.push_back("begin " + metadata.runs.at(0).settings_file);
+    return std::nullopt;
+  }
+  exports::ExportOutcome record(const exports::ExportRecord& record) override {
+    const int k = records_++;
+    calls.push_back(std::string(record.day_file) + ":" + std::to_string(record.day_file_line) + " " +
+                    (record.heading ? std::to_string(record.heading->count) : "-") + (record.time ? " t" : ""));
+    if (k == fail_at_record_) return exports::ExportError{"failed at " + std::to_string(k)};
+    return std::nullopt;
+  }
+  void add_run(const exports::SettingsRun& run) override { calls.push_back("run " + run.settings_file); }
+  exports::ExportOutcome finish() override {
+    calls.push_back("finish");
+    return std::nullopt;
+  }
+  std::vector<std::string> calls;
+
+ private:
+  int fail_at_record_;
+  int records_ = 0;
+};
+
+RunHead run_head(const std::string& settings_file, int year) {
+  return RunHead{settings_file, SettingsValues{"p", "s", 1, 366, year}, 1.0, "/cruise"};
+}
+
+// A day line of `day_file` (as the audit names it, with its directory).
+void feed_line(ExportFeed& feed, const std::string& day_file, std::int64_t line) {
+  const PairObservation pair{static_cast<std::int32_t>(line), {100.0, 100.0, 270.2, 270.0, 10.5}, false, false,
+                             false, "primary"};
+  feed.day_line(DayLineFacts{pair, 100, day_file, line, "100.000000 100.000000  270.2  270.0   10.5"});
+}
+
+// Blocks of two lines: the records, and a settings run begun between them,
+// reach every export in the pass's order, and each export ends once.
+TEST(ExportFeed, HandsEveryExportTheLinesAndRunsInOrderAcrossBlocks) {
+  TellingExport first, second;
+  {
+    ExportFeed feed({}, 1.0, std::nullopt, {&first, &second}, 2);
+    feed.begin(run_head("a.inp", 24));
+    for (std::int64_t line : {1, 2, 3}) feed_line(feed, "/cruise/ship24100.dat", line);
+    for (std::int64_t line : {1, 2}) feed_line(feed, "/cruise/ship24101.dat", line);
+    feed.begin(run_head("b.inp", 25));
+    for (std::int64_t line : {1, 2}) feed_line(feed, "/cruise/ship25001.dat", line);
+    FindingsBook book(10);
+    const Totals totals;
+    const std::optional<Stop> stop;
+    EXPECT_TRUE(feed.finish(RunEnd{book, totals, stop}));
+    EXPECT_FALSE(feed.failure(0));
+  }
+  const std::vector<std::string> expected = {
+      "begin a.inp",          "ship24100.dat:1 2702 t", "ship24100.dat:2 2702 t", "ship24100.dat:3 2702 t",
+      "ship24101.dat:1 2702 t", "ship24101.dat:2 2702 t", "run b.inp", "ship25001.dat:1 2702 t",
+      "ship25001.dat:2 2702 t", "finish"};
+  EXPECT_EQ(first.calls, expected);
+  EXPECT_EQ(second.calls, expected);
+}
+
+// A failing export is given no more records; the others go on. Dropped
+// before its end, the feed ends its thread and finishes none.
+TEST(ExportFeed, AFailureEndsOnlyThatExportAndADroppedFeedFinishesNone) {
+  TellingExport failing(2), going;
+  {
+    ExportFeed feed({}, 1.0, std::nullopt, {&failing, &going}, 2);
+    feed.begin(run_head("a.inp", 24));
+    for (std::int64_t line = 1; line <= 5; ++line) feed_line(feed, "ship24100.dat", line);
+    FindingsBook book(10);
+    const Totals totals;
+    const std::optional<Stop> stop;
+    EXPECT_FALSE(feed.finish(RunEnd{book, totals, stop}));
+    ASSERT_TRUE(feed.failure(0));
+    EXPECT_EQ(feed.failure(0)->message, "failed at 2");
+    EXPECT_FALSE(feed.failure(1));
+  }
+  // Asked to finish, it gives its failure again.
+  EXPECT_EQ(failing.calls, (std::vector<std::string>{"begin a.inp", "ship24100.dat:1 2702 t", "ship24100.dat:2 2702 t",
+                                                     "ship24100.dat:3 2702 t", "finish"}));
+  EXPECT_EQ(going.calls.size(), 7u);
+  EXPECT_EQ(going.calls.back(), "finish");
+
+  TellingExport dropped;
+  {
+    ExportFeed feed({}, 1.0, std::nullopt, {&dropped}, 2);
+    feed.begin(run_head("a.inp", 24));
+    for (std::int64_t line = 1; line <= 7; ++line) feed_line(feed, "ship24100.dat", line);
+  }
+  EXPECT_EQ(dropped.calls.front(), "begin a.inp");
+  EXPECT_NE(dropped.calls.back(), "finish");
+  EXPECT_LE(dropped.calls.size(), 8u);
+}
+
 }  // namespace
 }  // namespace corvane::audit

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -20,7 +21,6 @@
 
 #include "audit/audit.h"
 #include "audit/export_feed.h"
-#include "audit/exports/background_export.h"
 #include "audit/exports/csv_export.h"
 #include "audit/exports/netcdf_export.h"
 #include "audit/output/output_file.h"
@@ -200,15 +200,14 @@ int main(int argc, char** argv) {
   std::vector<std::unique_ptr<corvane::audit::exports::ExportSink>> writers;
   std::vector<corvane::audit::exports::ExportSink*> writer_list;
   for (Written& written : exports) {
-    std::unique_ptr<corvane::audit::exports::ExportSink> writer;
+    // Fed on the feed's thread while the pass goes on; the NetCDF file
+    // compresses its chunks on a further thread of its own.
     if (written.option == std::string("--netcdf")) {
       // The library opens the file by name; it goes in place like the others.
-      writer = std::make_unique<corvane::audit::exports::NetcdfExport>(written.file->temporary_path());
+      writers.push_back(std::make_unique<corvane::audit::exports::NetcdfExport>(written.file->temporary_path()));
     } else {
-      writer = std::make_unique<corvane::audit::exports::CsvExport>(written.file->stream());
+      writers.push_back(std::make_unique<corvane::audit::exports::CsvExport>(written.file->stream()));
     }
-    // Each written on a thread of its own while the pass goes on.
-    writers.push_back(std::make_unique<corvane::audit::exports::BackgroundExport>(std::move(writer)));
     writer_list.push_back(writers.back().get());
   }
   // The page's map of the track: fed like the exports, never failing.
@@ -228,8 +227,13 @@ int main(int argc, char** argv) {
     metadata.names = names;
     feed = std::make_unique<corvane::audit::ExportFeed>(std::move(metadata), options.max_skew_s, position,
                                                         writer_list);
-    sinks.push_back(feed.get());
+    // The feed makes its records on a thread of its own: the page, which
+    // draws the track, finishes after it.
+    sinks.insert(track ? sinks.end() - 1 : sinks.end(), feed.get());
   }
+  const auto written_index = [&sinks](const corvane::audit::Sink* sink) {
+    return static_cast<std::size_t>(std::find(sinks.begin(), sinks.end(), sink) - sinks.begin());
+  };
   corvane::audit::InspectHost host(corvane::host(), &guard);
   const corvane::audit::Outcome outcome =
       corvane::audit::audit_current_directory(options, host, sinks, shown.string());
@@ -240,13 +244,13 @@ int main(int argc, char** argv) {
   }
   if (page) {
     std::string why;
-    if (!outcome.written[1]) {
+    if (!outcome.written[written_index(picture.get())]) {
       return refuse("cannot write --html " + page->target() + ": " +
                     std::strerror(picture->failure() != 0 ? picture->failure() : EIO) + "; nothing written");
     }
     if (!page->commit(guard, &why)) return refuse(why);
   }
-  const bool feed_written = feed && outcome.written.back();
+  const bool feed_written = feed && outcome.written[written_index(feed.get())];
   for (std::size_t k = 0; k < exports.size(); ++k) {
     std::string why;
     if (!feed_written) {

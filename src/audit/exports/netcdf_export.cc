@@ -2,10 +2,15 @@
 
 #include <netcdf.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <limits>
+#include <mutex>
 #include <optional>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "audit/exports/netcdf_file.h"
@@ -19,7 +24,6 @@ namespace {
 // Level 1 with the bytes shuffled (each byte of the values together) costs
 // least for its size here.
 constexpr int kDeflateLevel = 1;
-constexpr std::size_t kCacheChunks = 2;  // chunks held in the library's cache, a variable
 constexpr double kFill = NC_FILL_DOUBLE;
 constexpr int kIntFill = NC_FILL_INT;
 constexpr double kTenth = 0.1;  // the values' scale_factor: they are whole tenths
@@ -96,9 +100,10 @@ int define(Calls& calls, const Layout& layout, const char* name, nc_type type, c
   calls(nc_def_var_deflate(file, id, 1, 1, kDeflateLevel), name);  // shuffled, compressed
   // Every record is written: chunks need no filling first.
   calls(nc_def_var_fill(file, id, NC_NOFILL, nullptr), name);
-  // Room for one chunk being filled: a full chunk goes out compressed, so
-  // memory stays flat however long the cruise.
-  calls(nc_set_var_chunk_cache(file, id, kCacheChunks * layout.chunk * 8, 7, 1.0f), name);
+  // No cache: the records go out a whole chunk at a time, which the library
+  // then compresses and writes at once, on the thread that hands it over,
+  // rather than when the file is closed. Memory stays flat however long the cruise.
+  calls(nc_set_var_chunk_cache(file, id, 1, 1, 1.0f), name);
   put_text(calls, file, id, "long_name", long_name);
   return id;
 }
@@ -142,9 +147,21 @@ int define_value(Calls& calls, const Layout& layout, const std::string& name, co
   return id;
 }
 
+// A string attribute or variable ends at its first NUL: a text holding one
+// would be cut short.
+bool fits_string(Calls& calls, std::string_view text, const char* name) {
+  if (!calls.ok() || text.find('\0') == std::string_view::npos) return calls.ok();
+  calls.failure = ExportError{std::string("cannot write ") + name +
+                              ": a text holds a NUL character, which a NetCDF string cannot hold"};
+  return false;
+}
+
 void put_strings(Calls& calls, int file, const char* name, const std::vector<std::string>& texts) {
   std::vector<const char*> pointers;
-  for (const std::string& text : texts) pointers.push_back(text.c_str());
+  for (const std::string& text : texts) {
+    if (!fits_string(calls, text, name)) return;
+    pointers.push_back(text.c_str());
+  }
   calls(nc_put_att_string(file, NC_GLOBAL, name, pointers.size(), pointers.data()), name);
 }
 
@@ -184,13 +201,31 @@ struct NetcdfExport::State {
   bool begun = false;
   std::size_t written = 0;  // records in the file
   std::optional<UtcInstant> first, last;  // time coverage
+  int two_digit_year = -1;  // of the record before, and its year
+  short year = NC_FILL_SHORT;
   std::vector<SettingsRun> runs;
   bool more_runs = false;  // runs added after begin: the attributes are written again at the end
   ExportOutcome failure;
 
+  // Full chunks are compressed and written on a thread of the export's own
+  // while the caller gathers the next; the library is called by one thread
+  // at a time (define before the thread starts, close after it ends).
+  std::thread writer;
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::optional<Columns> handed;  // a full chunk waiting for the writer
+  Columns spare;                  // one the writer is done with
+  bool closing = false;
+  std::atomic<bool> write_failed{false};
+  ExportOutcome write_failure;  // under mutex
+
   ExportOutcome define(const ExportMetadata& metadata);
-  ExportOutcome write_columns();
+  ExportOutcome write_columns(Columns& c);
   ExportOutcome close_with_coverage();
+  void hand_over();
+  void write_chunks();
+  // Hands on the gathered records, waits for the writer and takes its failure.
+  void stop_writer();
 };
 
 bool netcdf_export_available() { return true; }
@@ -200,7 +235,62 @@ NetcdfExport::NetcdfExport(std::string path, std::size_t chunk_records) : state_
   state_->chunk_records = chunk_records == 0 ? 1 : chunk_records;
 }
 
-NetcdfExport::~NetcdfExport() = default;
+NetcdfExport::~NetcdfExport() {
+  State& s = *state_;
+  if (!s.writer.joinable()) return;
+  {
+    // Ends without writing more: the rest is not wanted.
+    const std::lock_guard<std::mutex> lock(s.mutex);
+    s.handed.reset();
+    s.closing = true;
+  }
+  s.changed.notify_all();
+  s.writer.join();
+}
+
+void NetcdfExport::State::hand_over() {
+  std::unique_lock<std::mutex> lock(mutex);
+  changed.wait(lock, [this] { return !handed; });
+  handed = std::move(columns);
+  columns = std::move(spare);
+  spare = Columns();
+  lock.unlock();
+  changed.notify_all();
+  columns.clear();
+}
+
+void NetcdfExport::State::write_chunks() {
+  for (;;) {
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [this] { return handed || closing; });
+    if (!handed) return;
+    Columns chunk = std::move(*handed);
+    handed.reset();
+    const bool failed = write_failure.has_value();
+    lock.unlock();
+    changed.notify_all();
+    ExportOutcome outcome = failed ? std::nullopt : write_columns(chunk);
+    chunk.clear();
+    lock.lock();
+    if (outcome && !write_failure) {
+      write_failure = std::move(outcome);
+      write_failed.store(true, std::memory_order_release);
+    }
+    spare = std::move(chunk);
+  }
+}
+
+void NetcdfExport::State::stop_writer() {
+  if (!writer.joinable()) return;
+  if (!columns.time.empty()) hand_over();
+  {
+    const std::lock_guard<std::mutex> lock(mutex);
+    closing = true;
+  }
+  changed.notify_all();
+  writer.join();
+  if (write_failure && !failure) failure = std::move(write_failure);
+}
 
 ExportOutcome NetcdfExport::State::define(const ExportMetadata& metadata) {
   if (ExportOutcome created = file.create(path)) return created;
@@ -254,7 +344,9 @@ ExportOutcome NetcdfExport::State::define(const ExportMetadata& metadata) {
     put_text(calls, id, trajectory, "long_name", "cruise");
     put_text(calls, id, NC_GLOBAL, "featureType", "trajectory");
     const char* cruise = metadata.cruise_id.c_str();
-    if (calls.ok()) calls(nc_put_var_string(id, trajectory, &cruise), "cannot write trajectory");
+    if (fits_string(calls, metadata.cruise_id, "trajectory")) {
+      calls(nc_put_var_string(id, trajectory, &cruise), "cannot write trajectory");
+    }
   }
 
   put_text(calls, id, NC_GLOBAL, "Conventions", "CF-1.8, ACDD-1.3");
@@ -275,6 +367,7 @@ ExportOutcome NetcdfExport::begin(const ExportMetadata& metadata) {
   if (s.begun) return s.failure = ExportError{"the NetCDF export has already begun"};
   s.begun = true;
   s.failure = s.define(metadata);
+  if (!s.failure) s.writer = std::thread([&s] { s.write_chunks(); });
   return s.failure;
 }
 
@@ -282,6 +375,10 @@ ExportOutcome NetcdfExport::record(const ExportRecord& record) {
   State& s = *state_;
   if (s.failure) return s.failure;
   if (!s.begun) return s.failure = ExportError{"a NetCDF record before the export began"};
+  if (s.write_failed.load(std::memory_order_acquire)) {
+    s.stop_writer();
+    return s.failure;
+  }
   const std::optional<UtcInstant>& primary = record.time;
   const std::optional<UtcInstant>& secondary = record.secondary_time;
   if (!primary || !secondary) {
@@ -305,8 +402,12 @@ ExportOutcome NetcdfExport::record(const ExportRecord& record) {
   c.course.push_back(record.course ? record.course->count : kIntFill);
   c.speed.push_back(record.speed ? record.speed->count : kIntFill);
   c.quality_flag.push_back(record.flags);
-  const std::optional<int> year = year_from_two_digits(record.run_year);
-  c.year.push_back(static_cast<short>(year ? *year : NC_FILL_SHORT));
+  if (record.run_year != s.two_digit_year) {
+    const std::optional<int> year = year_from_two_digits(record.run_year);
+    s.two_digit_year = record.run_year;
+    s.year = static_cast<short>(year ? *year : NC_FILL_SHORT);
+  }
+  c.year.push_back(s.year);
   c.day.push_back(record.day);
   c.day_file_line.push_back(clamped_int(record.day_file_line));
   c.primary_line.push_back(clamped_int(record.primary_line));
@@ -315,18 +416,17 @@ ExportOutcome NetcdfExport::record(const ExportRecord& record) {
     c.lat.push_back(record.latitude.value_or(kFill));
     c.lon.push_back(record.longitude.value_or(kFill));
   }
-  if (c.time.size() >= s.chunk_records) s.failure = s.write_columns();
+  if (c.time.size() >= s.chunk_records) s.hand_over();
   return s.failure;
 }
 
-ExportOutcome NetcdfExport::State::write_columns() {
-  const std::size_t count = columns.time.size();
+ExportOutcome NetcdfExport::State::write_columns(Columns& c) {
+  const std::size_t count = c.time.size();
   if (count == 0) return std::nullopt;
   const int id = file.id();
   const std::size_t start[] = {written};
   const std::size_t counts[] = {count};
   const Variables& v = variables;
-  const Columns& c = columns;
   Calls calls;
   const char* what = "cannot write records to the NetCDF file";
   for (const auto& [variable, values] : {std::pair{v.time, &c.time}, {v.secondary_time, &c.secondary_time}}) {
@@ -344,7 +444,7 @@ ExportOutcome NetcdfExport::State::write_columns() {
     if (calls.ok()) calls(nc_put_vara_double(id, v.lon, start, counts, c.lon.data()), what);
   }
   written += count;
-  columns.clear();
+  c.clear();
   return calls.failure;
 }
 
@@ -361,8 +461,13 @@ ExportOutcome NetcdfExport::State::close_with_coverage() {
     if (calls.ok()) calls(nc_enddef(id), "cannot complete the NetCDF file's definitions");
   }
   if (calls.ok()) calls.failure = file.close();
-  if (calls.ok()) start_write_back(path);
+  if (calls.ok()) write_back_now(path);
   return calls.failure;
+}
+
+void NetcdfExport::records_end() {
+  State& s = *state_;
+  if (!s.failure && s.writer.joinable() && !s.columns.time.empty()) s.hand_over();
 }
 
 void NetcdfExport::add_run(const SettingsRun& run) {
@@ -374,7 +479,8 @@ ExportOutcome NetcdfExport::finish() {
   State& s = *state_;
   if (s.failure) return s.failure;
   if (!s.begun) return s.failure = ExportError{"the NetCDF export was not begun"};
-  s.failure = s.write_columns();
+  s.stop_writer();
+  if (!s.failure) s.failure = s.write_columns(s.columns);
   if (!s.failure) s.failure = s.close_with_coverage();
   return s.failure;
 }

@@ -17,7 +17,9 @@ bool netcdf_export_available();
 // Times are milliseconds since 1970-01-01 00:00:00 UTC as 64-bit integers;
 // a record without one (the run's year not two digits) is refused. Missing
 // values are the variable's _FillValue. With a position, a trajectory named for
-// the cruise (CF discrete sampling geometry); else a plain time series.
+// the cruise (CF discrete sampling geometry); else a plain time series. The
+// records are gathered on the caller's thread; each full chunk is compressed
+// and written on a thread of the export's own.
 class NetcdfExport final : public ExportSink {
  public:
   // Records a chunk, and gathered before a write. Fewer, larger chunks cost
@@ -33,6 +35,8 @@ class NetcdfExport final : public ExportSink {
   ExportOutcome begin(const ExportMetadata& metadata) override;
   ExportOutcome record(const ExportRecord& record) override;
   void add_run(const SettingsRun& run) override;
+  // Hands the last records to the thread, which writes them meanwhile.
+  void records_end() override;
   // Writes the last records and the time coverage, and closes the file.
   ExportOutcome finish() override;
 

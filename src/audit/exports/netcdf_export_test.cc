@@ -1,8 +1,11 @@
 #include "audit/exports/netcdf_export.h"
 
+#include <sys/resource.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -221,6 +224,61 @@ TEST(NetcdfExport, FailuresComeBackAsValues) {
   ASSERT_TRUE(refused);
   EXPECT_NE(refused->message.find("the run's year 2024 is not two digits"), std::string::npos) << refused->message;
   EXPECT_TRUE(no_year.finish());
+}
+
+// The file may not grow past 32 KiB: a chunk written on the export's thread
+// fails, and the failure comes back from a later record or from finish().
+TEST(NetcdfExport, AWriteFailureOnItsThreadComesBack) {
+  if (!netcdf_export_available()) GTEST_SKIP() << "built without NetCDF";
+  TempDir dir;
+  const YearEndCruise cruise(false);
+  struct rlimit before;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  const auto ignored = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = before;
+  small.rlim_cur = 32 << 10;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  ExportOutcome outcome;
+  std::size_t taken = 0;
+  {
+    NetcdfExport netcdf(dir.file("cruise.nc"), kChunkRecords);
+    outcome = netcdf.begin(metadata_for(false));
+    for (; !outcome && taken < cruise.records.size(); ++taken) outcome = netcdf.record(cruise.records[taken]);
+    if (!outcome) outcome = netcdf.finish();
+    EXPECT_TRUE(netcdf.finish());
+  }
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, ignored);
+  ASSERT_TRUE(outcome);
+  EXPECT_NE(outcome->message.find("NetCDF file"), std::string::npos) << outcome->message;
+  // Seen after the first chunk and before the end: the records after the
+  // failing chunk were refused.
+  EXPECT_GT(taken, kChunkRecords) << outcome->message;
+  EXPECT_LT(taken, cruise.records.size()) << outcome->message;
+}
+
+// A settings prefix (read from the settings file) holding a NUL would be cut
+// short in the file's string attributes: refused, at the start or at the end.
+TEST(NetcdfExport, AStringWithANulIsRefusedNotCutShort) {
+  if (!netcdf_export_available()) GTEST_SKIP() << "built without NetCDF";
+  TempDir dir;
+  const YearEndCruise cruise(false);
+  const SettingsRun hostile{"ship.inp", std::string("nav/s\0hip", 9), "gyro/ship", 24, 361, 366};
+  ExportMetadata at_start = metadata_for(false);
+  at_start.runs.push_back(hostile);
+  NetcdfExport first(dir.file("first.nc"));
+  const ExportOutcome refused = first.begin(at_start);
+  ASSERT_TRUE(refused);
+  EXPECT_NE(refused->message.find("primary_prefixes: a text holds a NUL character"), std::string::npos)
+      << refused->message;
+
+  NetcdfExport later(dir.file("later.nc"));
+  ASSERT_EQ(later.begin(metadata_for(false)), std::nullopt);
+  ASSERT_EQ(later.record(cruise.records.front()), std::nullopt);
+  later.add_run(hostile);
+  const ExportOutcome at_end = later.finish();
+  ASSERT_TRUE(at_end);
+  EXPECT_NE(at_end->message.find("NUL character"), std::string::npos) << at_end->message;
 }
 
 }  // namespace

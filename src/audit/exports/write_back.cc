@@ -18,22 +18,28 @@ void start_write_back(int descriptor) {
 
 }  // namespace
 
+void write_back_now(std::FILE* file) {
+  const int descriptor = ::fileno(file);
+  if (descriptor >= 0) (void)::fdatasync(descriptor);
+}
+
+void write_back_now(const std::string& path) {
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return;
+  (void)::fdatasync(descriptor);
+  ::close(descriptor);
+}
+
 void start_write_back(std::FILE* file) {
   const int descriptor = ::fileno(file);
   if (descriptor >= 0) start_write_back(descriptor);
 }
 
-void start_write_back(const std::string& path) {
-  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (descriptor < 0) return;
-  start_write_back(descriptor);
-  ::close(descriptor);
-}
-
 #else
 
 void start_write_back(std::FILE*) {}
-void start_write_back(const std::string&) {}
+void write_back_now(std::FILE*) {}
+void write_back_now(const std::string&) {}
 
 #endif
 
