@@ -8,6 +8,7 @@ namespace corvane::kernels::neon {
 
 using portable::plain_digits;
 using portable::plain_number;
+using portable::read_values;
 
 }  // namespace corvane::kernels::neon
 

@@ -18,6 +18,7 @@ NetcdfExport::~NetcdfExport() = default;
 ExportOutcome NetcdfExport::begin(const ExportMetadata&) { return unavailable(); }
 void NetcdfExport::add_run(const SettingsRun&) {}
 ExportOutcome NetcdfExport::record(const ExportRecord&) { return unavailable(); }
+void NetcdfExport::records_end() {}
 ExportOutcome NetcdfExport::finish() { return unavailable(); }
 
 }  // namespace corvane::audit::exports
