@@ -29,20 +29,7 @@ using namespace corvane::fuzz;
 
 namespace {
 
-const std::string& scratch() {
-  // Never destroyed: it is removed at exit.
-  static const std::string& path = *new std::string([] {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/corvane-audit-fuzz-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) finding("no scratch directory");
-    std::atexit([] {
-      std::error_code ignored;
-      std::filesystem::remove_all(scratch(), ignored);
-    });
-    return pattern;
-  }());
-  return path;
-}
+const std::string& scratch() { return scratch_directory("audit"); }
 
 // A name the system takes (no NUL, not too long) is written; another is simply not there.
 void write(const std::string& name, const std::string& bytes) {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -32,6 +33,23 @@ inline int report_fd = 2;
   if (::write(report_fd, text.data(), text.size()) < 0) {
   }
   std::abort();
+}
+
+// A directory of the target's own under $TMPDIR (or /tmp), made once and
+// removed at exit; `kind` names it on the first call.
+inline const std::string& scratch_directory(const char* kind = "") {
+  // Never destroyed: it is removed at exit.
+  static const std::string& path = *new std::string([kind] {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/corvane-" + kind + "-fuzz-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) finding("no scratch directory");
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(scratch_directory(), ignored);
+    });
+    return pattern;
+  }());
+  return path;
 }
 
 using ReadPlan = TestHost::ReadPlan;

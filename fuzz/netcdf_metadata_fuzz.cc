@@ -23,20 +23,7 @@ using namespace corvane::fuzz;
 
 namespace {
 
-const std::string& scratch() {
-  // Never destroyed: it is removed at exit.
-  static const std::string& path = *new std::string([] {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/corvane-netcdf-fuzz-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) finding("no scratch directory");
-    std::atexit([] {
-      std::error_code ignored;
-      std::filesystem::remove_all(scratch(), ignored);
-    });
-    return pattern;
-  }());
-  return path;
-}
+const std::string& scratch() { return scratch_directory("netcdf"); }
 
 void check(int status, const char* what) {
   if (status != NC_NOERR) finding("cannot read the written file back:", std::string(what) + ": " + nc_strerror(status));
