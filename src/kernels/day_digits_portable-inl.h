@@ -61,9 +61,9 @@ inline std::int64_t rounded_units(double x, double* largest_rest_squared) {
   const bool values_positive =
       some_within(offset(all[2], 1) | offset(all[3], 1) | offset(all[4], 1), 1, kValueAbove);
   const bool positive = (times_positive & values_positive) ||
-                        (within(all[0], kDay, kTimeAbove) & within(all[1], kDay, kTimeAbove) &
-                         within(all[2], 1, kValueAbove) & within(all[3], 1, kValueAbove) &
-                         within(all[4], 1, kValueAbove));
+                        ((int{within(all[0], kDay, kTimeAbove)} & int{within(all[1], kDay, kTimeAbove)} &
+                          int{within(all[2], 1, kValueAbove)} & int{within(all[3], 1, kValueAbove)} &
+                          int{within(all[4], 1, kValueAbove)}) != 0);
   if (off_half & positive) [[likely]] {
     for (int k = 0; k < 5; ++k) u->units[k] = static_cast<std::int32_t>(all[k]);
     return DayTexts::positive;

@@ -130,9 +130,10 @@ inline bool read_value(ValueText field, double* value) {
 }  // namespace value_detail
 
 inline bool read_values(ValueText field2, ValueText field9, ValueText field8, DayValues* values) {
-  return value_detail::read_value(field2, &values->secondary_field2) &
-         value_detail::read_value(field9, &values->primary_field9) &
-         value_detail::read_value(field8, &values->primary_field8);
+  // All three read, without a branch between them.
+  return (int{value_detail::read_value(field2, &values->secondary_field2)} &
+          int{value_detail::read_value(field9, &values->primary_field9)} &
+          int{value_detail::read_value(field8, &values->primary_field8)}) != 0;
 }
 
 }  // namespace corvane::kernels::portable
