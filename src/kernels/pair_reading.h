@@ -61,6 +61,12 @@ enum class PairShape { usual, other_values, other_times };
 //     (a point and a digit after one to four digits, or alone; one digit;
 //     nothing): the three values as read_real_field(window, 6, 1) reads them.
 
+// The vector sets load and store both stamps as one vector, and fields 2 and
+// 9 as another.
+static_assert(offsetof(DayValues, secondary_stamp) == offsetof(DayValues, primary_stamp) + 8);
+static_assert(offsetof(DayValues, primary_field9) == offsetof(DayValues, secondary_field2) + 8);
+static_assert(offsetof(HourStamps, secondary_start) == offsetof(HourStamps, primary_start) + 8);
+
 }  // namespace corvane
 
 #endif  // CORVANE_KERNELS_PAIR_READING_H_

@@ -48,10 +48,6 @@ inline uint16x4_t tenth_weights() { return vcreate_u16(0x0001'000A'03E8'0000ULL)
                                                   ValueEnd field2, ValueEnd field9, ValueEnd field8,
                                                   DayValues* values) {
   using namespace pair_detail;
-  // The stamps are stored as one vector, and fields 2 and 9 as another.
-  static_assert(offsetof(DayValues, secondary_stamp) == offsetof(DayValues, primary_stamp) + 8);
-  static_assert(offsetof(DayValues, primary_field9) == offsetof(DayValues, secondary_field2) + 8);
-  static_assert(offsetof(HourStamps, secondary_start) == offsetof(HourStamps, primary_start) + 8);
   const PairTimes t = pair_times(primary, secondary);
   if (!t.digits) return PairShape::other_times;
   const float64x2_t minutes = {static_cast<double>(hour.primary_minute + t.first.minute_offset),

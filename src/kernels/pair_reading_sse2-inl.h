@@ -128,10 +128,6 @@ inline PairTimes pair_times(const char* first, const char* second) {
                                                   ValueEnd field2, ValueEnd field9, ValueEnd field8,
                                                   DayValues* values) {
   using namespace pair_detail;
-  // The stamps are stored as one vector, and fields 2 and 9 as another.
-  static_assert(offsetof(DayValues, secondary_stamp) == offsetof(DayValues, primary_stamp) + 8);
-  static_assert(offsetof(DayValues, primary_field9) == offsetof(DayValues, secondary_field2) + 8);
-  static_assert(offsetof(HourStamps, secondary_start) == offsetof(HourStamps, primary_start) + 8);
   static_assert(offsetof(HourStamps, secondary_minute) == offsetof(HourStamps, primary_minute) + 4);
   static_assert(offsetof(HourStamps, primary_minute) % 16 == 0 && sizeof(HourStamps) == 32);
   const Divisors* const d = divisors();
