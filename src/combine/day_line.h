@@ -50,8 +50,8 @@ inline bool units_one_by_one(const DayValues& v, DayUnits* u) {
   return true;
 }
 
-// The positive texts below (fixed::positive_time_text and
-// positive_value_text) are written for time stamps of (10, 6) and values of
+// The texts below (fixed::positive_time_text, positive_value_text and
+// signed_value_text) are written for time stamps of (10, 6) and values of
 // (6, 1).
 static_assert(kTimeColumn.width == 10 && kTimeColumn.decimals == 6 && kValueColumn.width == 6 &&
                   kValueColumn.decimals == 1,
@@ -105,8 +105,7 @@ struct Split {
 // A value's 6 characters and the two bytes after them.
 [[gnu::always_inline]] inline void put_value(std::int32_t units, std::uint64_t after, char* out) {
   const Split s = split(units);
-  put<8>(after_value(fixed::plain_text<kValueColumn.width, kValueColumn.decimals>(s.magnitude, s.lead).head, after),
-         out);
+  put<8>(after_value(fixed::signed_value_text(s.magnitude, s.lead != 0), after), out);
 }
 
 // put_time and put_value for the positive texts: the time stamp's last three

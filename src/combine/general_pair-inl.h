@@ -78,45 +78,40 @@ inline std::uint64_t late_commas(const char* primary, std::uint64_t from10) {
   return full ? high : 0;
 }
 
-// The windows of a pair's three value fields.
-struct ValueWindows {
-  FieldWindow field2;  // secondary
-  FieldWindow field9;  // primary
-  FieldWindow field8;  // primary
-};
-
 namespace general_detail {
 
-// read_general_value of each of the three, for texts read_values leaves.
-[[gnu::noinline]] inline bool read_values_one_by_one(const ValueWindows& windows, DayValues* values) {
-  const RealField field2 = read_general_value(windows.field2);
-  const RealField field9 = read_general_value(windows.field9);
-  const RealField field8 = read_general_value(windows.field8);
-  values->secondary_field2 = field2.value;
-  values->primary_field9 = field9.value;
-  values->primary_field8 = field8.value;
-  return field2.valid & field9.valid & field8.valid;
+// The window of the characters a value field reads: `text` itself.
+inline FieldWindow text_window(kernels::ValueText text) {
+  return {text.end - text.n, static_cast<std::int32_t>(text.n)};
 }
 
-// The characters of `window` a value field reads, for read_values.
-inline kernels::ValueText value_text(FieldWindow window) {
-  const std::size_t length = static_cast<std::size_t>(window.length);
-  const std::size_t n = length < kValueTextMost ? length : kValueTextMost;
-  return {window.start + n, n};
+// read_general_value of each of the three, for texts read_values leaves.
+[[gnu::noinline]] inline bool read_values_one_by_one(kernels::ValueText field2, kernels::ValueText field9,
+                                                     kernels::ValueText field8, DayValues* values) {
+  const RealField value2 = read_general_value(text_window(field2));
+  const RealField value9 = read_general_value(text_window(field9));
+  const RealField value8 = read_general_value(text_window(field8));
+  values->secondary_field2 = value2.value;
+  values->primary_field9 = value9.value;
+  values->primary_field8 = value8.value;
+  return value2.valid & value9.valid & value8.valid;
 }
 
 }  // namespace general_detail
 
-// read_general_value of the three into `values`; false when one is
-// not a number. The three at once where the kernel takes them. Out of line,
-// so that the usual pair's loop pays nothing for it.
-// Precondition: each window starts at byte 7 or later of a line read.
-[[gnu::noinline]] inline bool read_general_values(const ValueWindows& windows, DayValues* values) {
-  using namespace general_detail;
-  if (kernels::chosen::read_values(value_text(windows.field2), value_text(windows.field9),
-                                   value_text(windows.field8), values)) [[likely]]
+// The characters of a field that ends at `end` (its first 6 at most).
+inline kernels::ValueText value_text(ValueEnd end) { return {end.line + end.comma, end.n}; }
+
+// read_general_value of the three fields (each window's first
+// kValueTextMost characters, read as the whole window) into `values`; false
+// when one is not a number. The three at once where the kernel takes them.
+// Out of line, so that the usual pair's loop pays nothing for it.
+// Precondition: each field starts at byte 7 or later of a line read.
+[[gnu::noinline]] inline bool read_general_values(kernels::ValueText field2, kernels::ValueText field9,
+                                                  kernels::ValueText field8, DayValues* values) {
+  if (kernels::chosen::read_values(field2, field9, field8, values)) [[likely]]
     return true;
-  return read_values_one_by_one(windows, values);
+  return general_detail::read_values_one_by_one(field2, field9, field8, values);
 }
 
 namespace general_detail {
@@ -133,11 +128,6 @@ inline std::size_t lowest(LineCommas commas) {
                          : 64 + static_cast<std::size_t>(std::countr_zero(commas.high));
 }
 
-// The window between commas at bytes `before` and `after` of `line`.
-inline FieldWindow between(const char* line, std::size_t before, std::size_t after) {
-  return {line + before + 1, static_cast<std::int32_t>(after - before - 1)};
-}
-
 // Both lines' scans: the primary's, which sets every entry when it has 11
 // commas or more, then the secondary's.
 inline void scan_pair(CommaTable& table, LineCommas primary, bool primary_full, LineCommas secondary) {
@@ -152,10 +142,13 @@ inline void scan_pair(CommaTable& table, LineCommas primary, bool primary_full, 
 // read_general_pair for time columns of any other layout: each read as
 // read_record_times reads it.
 [[gnu::noinline]] inline bool read_general_times(const char* primary, const char* secondary, const HourStamps& hour,
-                                                 const ValueWindows& windows, CommaTable& table, LineCommas primary_all,
-                                                 bool primary_full, LineCommas secondary_commas, DayValues& values) {
+                                                 ValueEnd end2, ValueEnd end9, ValueEnd end8, CommaTable& table,
+                                                 LineCommas primary_all, bool primary_full,
+                                                 LineCommas secondary_commas, DayValues& values) {
   const RecordTimes times = read_record_times(primary, secondary);
-  if (!(times.first.valid & times.second.valid) || !read_general_values(windows, &values)) return false;
+  if (!(times.first.valid & times.second.valid) ||
+      !read_general_values(value_text(end2), value_text(end9), value_text(end8), &values))
+    return false;
   values.primary_stamp =
       stamp_in_hour(hour.primary_start, hour.primary_minute + times.first.minute_offset, times.first.milliseconds);
   values.secondary_stamp = stamp_in_hour(hour.secondary_start, hour.secondary_minute + times.second.minute_offset,
@@ -214,9 +207,6 @@ inline bool read_general_pair(const char* primary, LineCommas primary_commas, co
   if ((from2.low | from2.high) == 0) return false;
   const std::size_t comma1 = lowest(secondary_commas);
   const std::size_t comma2 = lowest(from2);
-  const ValueWindows windows = {between(secondary, comma1, comma2), between(primary, comma8, comma9),
-                                between(primary, comma7, comma8)};
-
   // The kernel reads at most 6 characters of a field, as if a comma ended
   // them: the comma's distance to the next is 1 to 7 for the fields it reads whole.
   const std::size_t span2 = comma2 - comma1;
@@ -238,9 +228,12 @@ inline bool read_general_pair(const char* primary, LineCommas primary_commas, co
   PairShape shape = kernels::chosen::read_pair(primary, secondary, hour, end2, end9, end8, &values);
   if (shape == PairShape::other_times &&
       (shape = read_pair_blank_times(primary, secondary, hour, end2, end9, end8, &values)) == PairShape::other_times)
-    return read_general_times(primary, secondary, hour, windows, table, primary_all, primary_full, secondary_commas,
+    return read_general_times(primary, secondary, hour, end2, end9, end8, table, primary_all, primary_full,
+                              secondary_commas,
                               values);
-  if (shape != PairShape::usual && !read_general_values(windows, &values)) return false;
+  if (shape != PairShape::usual &&
+      !read_general_values(value_text(end2), value_text(end9), value_text(end8), &values))
+    return false;
   scan_pair(table, primary_all, primary_full, secondary_commas);
   return true;
 }

@@ -114,6 +114,9 @@ TEST(GeneralPair, TakesOtherShapesAsReadingFieldByFieldDoes) {
       // Value fields of 7-12 characters, signs and blanks.
       {"0000900,54.317,N,10.150,E,1,11,10.34897967,271.015,1.0,18,M,-24.5,M,0000*0B", secondary.c_str(), Way::usual},
       {"0000900,a,b,c,d,e,f,  -1.5, +12,x,y,z", "0000171, -89.7,T", Way::usual},
+      // Fields wider than 6 whose first 6 the three-at-once reading refuses.
+      {"0000900,a,b,c,d,e,f,1.5E2345,-2.5e-1,x,y,z", "0000171,  -1.5e17,T", Way::usual},
+      {"0000900,a,b,c,d,e,f,1.5E2345,-2.5e-1,x", "0000171,  -1.5e17,T", Way::general},
       // Time columns with blanks for leading zeros (the usual reading takes
       // them), and of other layouts.
       {" 0    0,a,b,c,d,e,f,11.7,271.1,x,y,z", " 0 1020,270.1,T", Way::usual},

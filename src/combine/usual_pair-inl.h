@@ -61,12 +61,7 @@ namespace usual_detail {
       return false;
     if (shape == PairShape::other_values) {
       // Fields of another shape (wider, blanks, a sign, ...), each as read_value_field reads it.
-      auto window = [](const char* line, std::size_t comma, std::size_t span) {
-        return FieldWindow{line + comma + 1, static_cast<std::int32_t>(span - 1)};
-      };
-      if (!read_general_values({window(secondary, comma1, span2), window(primary, comma8, span9),
-                                window(primary, comma7, span8)},
-                               &values))
+      if (!read_general_values(value_text(end2), value_text(end9), value_text(end8), &values))
         return false;
     }
   }

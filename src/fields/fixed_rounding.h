@@ -83,6 +83,20 @@ inline std::int32_t nearest_int(double y) { return kernels::chosen::nearest_int(
   return bits >> 63 ? -magnitude : magnitude;
 }
 
+// x * 10 rounded as exact_signed_units rounds it, where the double product
+// y lies on a half: 8|x| and 2|x| are exact and the first the larger, so
+// |y| - 8|x| is exact, and 2|x| less it is what the double product left out.
+// Input: y a half, |y| < 2^32.
+inline std::int32_t tenfold_on_half(double x, double y) {
+  const double magnitude = std::fabs(x);
+  const double product = std::fabs(y);
+  const double left_out = 2 * magnitude - (product - 8 * magnitude);
+  std::uint64_t units = rounded(static_cast<std::uint64_t>(product), round_up(left_out, 0.0));
+  if (units > (std::uint64_t{1} << 30)) units = std::uint64_t{1} << 30;
+  const auto magnitude_units = static_cast<std::int32_t>(units);
+  return x < 0 ? -magnitude_units : magnitude_units;
+}
+
 // x * 10^kDecimals rounded to an integer, half to even, with x's sign, as
 // round_units decides it, for a product below 2^30 in magnitude; a larger
 // product or not-a-number gives a value of magnitude 2^30 or more. The
@@ -95,8 +109,10 @@ template <int kDecimals>
   const double y = x * kScale;
   const std::int32_t units = nearest_int(y);
   const double rest = y - static_cast<double>(units);  // exact while |y| < 2^30
-  if (std::fabs(rest) == 0.5) [[unlikely]]
+  if (std::fabs(rest) == 0.5) [[unlikely]] {
+    if constexpr (kDecimals == 1) return tenfold_on_half(x, y);
     return exact_signed_units(x, kPowersOfTen[kDecimals]);
+  }
   return units;
 }
 
