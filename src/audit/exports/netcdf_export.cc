@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "audit/exports/heap_reuse.h"
 #include "audit/exports/netcdf_file.h"
 #include "audit/exports/utc_time.h"
 #include "audit/exports/write_back.h"
@@ -64,6 +65,19 @@ struct Columns {
   std::vector<unsigned char> quality_flag;
   std::vector<short> year;
   std::vector<int> day, day_file_line, primary_line, secondary_line;
+
+  // Room for a chunk, so that no column grows (and moves) as it fills.
+  void reserve(std::size_t records, bool with_position) {
+    for (auto* column : {&time, &secondary_time}) column->reserve(records);
+    if (with_position) {
+      for (auto* column : {&lat, &lon}) column->reserve(records);
+    }
+    for (auto* column : {&heading, &course, &speed, &day, &day_file_line, &primary_line, &secondary_line}) {
+      column->reserve(records);
+    }
+    quality_flag.reserve(records);
+    year.reserve(records);
+  }
 
   void clear() {
     time.clear();
@@ -257,6 +271,7 @@ void NetcdfExport::State::hand_over() {
   lock.unlock();
   changed.notify_all();
   columns.clear();
+  columns.reserve(chunk_records, with_position);
 }
 
 void NetcdfExport::State::write_chunks() {
@@ -366,7 +381,9 @@ ExportOutcome NetcdfExport::begin(const ExportMetadata& metadata) {
   if (s.failure) return s.failure;
   if (s.begun) return s.failure = ExportError{"the NetCDF export has already begun"};
   s.begun = true;
+  keep_freed_heap();
   s.failure = s.define(metadata);
+  if (!s.failure) s.columns.reserve(s.chunk_records, s.with_position);
   if (!s.failure) s.writer = std::thread([&s] { s.write_chunks(); });
   return s.failure;
 }
