@@ -148,7 +148,9 @@ void ExportFeed::day_line(const DayLineFacts& line) {
     }
     b.day_files.push_back(day_file_);
   }
-  DayLineCopy& copy = b.lines.emplace_back();
+  // Made on the stack and stored in one go: the block's memory was last
+  // read on the feed's thread, and each store to it waits for it.
+  DayLineCopy copy;
   const PairObservation& pair = line.pair;
   copy.values = pair.values;
   copy.pair = pair.pair;
@@ -166,6 +168,7 @@ void ExportFeed::day_line(const DayLineFacts& line) {
     copy.latitude = degrees(pair.primary_line, position_->latitude, exports::Axis::latitude);
     copy.longitude = degrees(pair.primary_line, position_->longitude, exports::Axis::longitude);
   }
+  b.lines.push_back(copy);
   if (!worker_.joinable()) {
     // Not begun: the exports say so themselves.
     make_records(b);
@@ -245,11 +248,18 @@ void ExportFeed::stop() {
 bool ExportFeed::finish(const RunEnd&) {
   stop();
   for (exports::ExportSink* sink : exports_) sink->records_end();
-  // In the reverse order: the program lists the NetCDF export first, which
-  // writes its last records on its own thread meanwhile.
+  // Side by side: each ends by waiting for its disk, and the NetCDF export
+  // also for its last chunk.
+  std::vector<exports::ExportOutcome> outcomes(exports_.size());
+  std::vector<std::thread> others;
+  for (std::size_t k = 1; k < exports_.size(); ++k) {
+    others.emplace_back([this, k, &outcomes] { outcomes[k] = exports_[k]->finish(); });
+  }
+  if (!exports_.empty()) outcomes[0] = exports_[0]->finish();
+  for (std::thread& other : others) other.join();
   bool whole = true;
-  for (std::size_t k = exports_.size(); k-- > 0;) {
-    take(k, exports_[k]->finish());
+  for (std::size_t k = 0; k < exports_.size(); ++k) {
+    take(k, std::move(outcomes[k]));
     whole = whole && !failures_[k];
   }
   return whole;
