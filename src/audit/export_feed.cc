@@ -133,8 +133,12 @@ void ExportFeed::begin(const RunHead& head) {
   }
   begun_ = true;
   if (run) metadata_.runs.push_back(*run);
-  for (std::size_t k = 0; k < exports_.size(); ++k) take(k, exports_[k]->begin(metadata_));
-  worker_ = std::thread([this] { work(); });
+  // The exports begin on the feed's thread (the NetCDF file is made there)
+  // while the pass goes on.
+  worker_ = std::thread([this] {
+    for (std::size_t k = 0; k < exports_.size(); ++k) take(k, exports_[k]->begin(metadata_));
+    work();
+  });
 }
 
 void ExportFeed::day_line(const DayLineFacts& line) {

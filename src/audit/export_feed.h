@@ -61,9 +61,9 @@ struct DayLineBlock {
 };
 
 // Makes the export records and hands them to the exports. The pass only
-// copies each day line into a block; a thread of the feed's own makes the
-// records from them and feeds the exports there (the CSV is formatted and
-// written on it). At most three blocks are held.
+// copies each day line into a block; a thread of the feed's own begins the
+// exports, makes the records from the blocks and feeds the exports there (the
+// CSV is formatted and written on it). At most three blocks are held.
 class ExportFeed final : public Sink {
  public:
   static constexpr std::size_t kBlockLines = 4096;
