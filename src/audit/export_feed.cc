@@ -7,6 +7,8 @@
 
 #include "audit/exports/pair_record.h"
 #include "audit/exports/position.h"
+#include "combine/day_line.h"
+#include "files/connection_numbers.h"
 
 namespace corvane::audit {
 
@@ -165,9 +167,6 @@ void ExportFeed::day_line(const DayLineFacts& line) {
   copy.stale_secondary_field2 = pair.stale_secondary_field2;
   copy.stale_primary_field9 = pair.stale_primary_field9;
   copy.stale_primary_field8 = pair.stale_primary_field8;
-  const std::size_t size = std::min(line.text.size(), sizeof copy.text);
-  copy.text_size = static_cast<std::uint8_t>(size);
-  std::memcpy(copy.text, line.text.data(), size);
   if (position_) {
     copy.latitude = degrees(pair.primary_line, position_->latitude, exports::Axis::latitude);
     copy.longitude = degrees(pair.primary_line, position_->longitude, exports::Axis::longitude);
@@ -199,8 +198,10 @@ void ExportFeed::make_records(const DayLineBlock& block) {
     pair.stale_primary_field9 = copy.stale_primary_field9;
     pair.stale_primary_field8 = copy.stale_primary_field8;
     const exports::DayLinePlace place{copy.run_year, block.day_files[copy.day_file], copy.day, copy.line};
-    exports::ExportRecord record =
-        exports::pair_record(pair, std::string_view(copy.text, copy.text_size), place, max_skew_s_);
+    char image[kDayImageRoom];
+    OutputLine composed(kDayConnection);
+    const std::string_view text = day_line_text(image, composed, copy.values).substr(0, kDayTextBytes);
+    exports::ExportRecord record = exports::pair_record(pair, text, place, max_skew_s_);
     record.latitude = copy.latitude;
     record.longitude = copy.longitude;
     for (std::size_t e = 0; e < exports_.size(); ++e) {
