@@ -14,7 +14,7 @@ namespace corvane::audit::exports {
 namespace {
 
 constexpr std::size_t kBlock = 1 << 20;  // bytes gathered before a write
-constexpr std::size_t kWriteBackEvery = 2 << 20;  // bytes written between requests to write them back
+constexpr std::size_t kWriteBackEvery = kBlock;  // bytes written between requests to write them back
 static_assert(kQualityBits.size() == 4, "a text for each of the 16 flags");
 // A row's room beside its day file field: two times, three values, the
 // flag's names, four whole numbers, two positions and the separators.

@@ -231,6 +231,7 @@ struct NetcdfExport::State {
   Columns spare;                  // one the writer is done with
   bool closing = false;
   std::atomic<bool> write_failed{false};
+  std::optional<GrowingFileWriteBack> write_back;  // after each chunk, on the writer's thread
   ExportOutcome write_failure;  // under mutex
 
   ExportOutcome define(const ExportMetadata& metadata);
@@ -285,6 +286,7 @@ void NetcdfExport::State::write_chunks() {
     lock.unlock();
     changed.notify_all();
     ExportOutcome outcome = failed ? std::nullopt : write_columns(chunk);
+    if (!outcome && !failed) write_back->start();
     chunk.clear();
     lock.lock();
     if (outcome && !write_failure) {
@@ -384,6 +386,7 @@ ExportOutcome NetcdfExport::begin(const ExportMetadata& metadata) {
   keep_freed_heap();
   s.failure = s.define(metadata);
   if (!s.failure) s.columns.reserve(s.chunk_records, s.with_position);
+  if (!s.failure) s.write_back.emplace(s.path);
   if (!s.failure) s.writer = std::thread([&s] { s.write_chunks(); });
   return s.failure;
 }
@@ -477,6 +480,7 @@ ExportOutcome NetcdfExport::State::close_with_coverage() {
     if (more_runs && calls.ok()) put_runs(calls, id, runs);
     if (calls.ok()) calls(nc_enddef(id), "cannot complete the NetCDF file's definitions");
   }
+  write_back.reset();
   if (calls.ok()) calls.failure = file.close();
   if (calls.ok()) write_back_now(path);
   return calls.failure;

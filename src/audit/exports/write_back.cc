@@ -21,6 +21,17 @@ void write_back_now(const std::string& path) {
   ::close(descriptor);
 }
 
+GrowingFileWriteBack::GrowingFileWriteBack(const std::string& path)
+    : descriptor_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+
+GrowingFileWriteBack::~GrowingFileWriteBack() {
+  if (descriptor_ >= 0) ::close(descriptor_);
+}
+
+void GrowingFileWriteBack::start() {
+  if (descriptor_ >= 0) (void)::sync_file_range(descriptor_, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 void write_back_step(std::FILE* file, std::int64_t waited, std::int64_t from, std::int64_t to) {
   const int descriptor = ::fileno(file);
   if (descriptor < 0) return;
@@ -33,6 +44,9 @@ void write_back_step(std::FILE* file, std::int64_t waited, std::int64_t from, st
 
 #else
 
+GrowingFileWriteBack::GrowingFileWriteBack(const std::string&) {}
+GrowingFileWriteBack::~GrowingFileWriteBack() = default;
+void GrowingFileWriteBack::start() {}
 void write_back_step(std::FILE*, std::int64_t, std::int64_t, std::int64_t) {}
 void write_back_now(std::FILE*) {}
 void write_back_now(const std::string&) {}

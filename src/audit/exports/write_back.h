@@ -17,6 +17,21 @@ namespace corvane::audit::exports {
 // step is left for the sync at the end.
 void write_back_step(std::FILE* file, std::int64_t waited, std::int64_t from, std::int64_t to);
 
+// A file another part of the program writes (the netCDF library, by name),
+// asked to be written back as it grows, through a descriptor of its own.
+class GrowingFileWriteBack {
+ public:
+  explicit GrowingFileWriteBack(const std::string& path);
+  ~GrowingFileWriteBack();
+  GrowingFileWriteBack(const GrowingFileWriteBack&) = delete;
+  GrowingFileWriteBack& operator=(const GrowingFileWriteBack&) = delete;
+  // Starts writing what the file holds now; does not wait.
+  void start();
+
+ private:
+  [[maybe_unused]] int descriptor_ = -1;  // none where it cannot be asked
+};
+
 // Writes the file (data and metadata) to its disk now and waits for it, as
 // the export finishes (the exports finish side by side), so that the sync
 // before the file is put in place (which still comes, and reports any
