@@ -9,9 +9,9 @@
 
 namespace corvane::audit::exports {
 
-// Blocks below 4 MiB come from the heap (not mappings of their own), and
-// up to 32 MiB freed at the top of a heap stay with it. What the program
-// holds at its peak is unchanged.
+// Blocks below 4 MiB come from the heap (not mappings of their own), up to
+// 32 MiB freed at the top of a heap stay with it, and a heap grows in steps
+// of 16 MiB. What the program holds at its peak is unchanged.
 void keep_freed_heap();
 
 }  // namespace corvane::audit::exports
