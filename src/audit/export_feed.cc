@@ -7,6 +7,8 @@
 
 #include "audit/exports/pair_record.h"
 #include "audit/exports/position.h"
+#include "combine/day_line.h"
+#include "files/connection_numbers.h"
 
 namespace corvane::audit {
 
@@ -133,8 +135,12 @@ void ExportFeed::begin(const RunHead& head) {
   }
   begun_ = true;
   if (run) metadata_.runs.push_back(*run);
-  for (std::size_t k = 0; k < exports_.size(); ++k) take(k, exports_[k]->begin(metadata_));
-  worker_ = std::thread([this] { work(); });
+  // The exports begin on the feed's thread (the NetCDF file is made there)
+  // while the pass goes on.
+  worker_ = std::thread([this] {
+    for (std::size_t k = 0; k < exports_.size(); ++k) take(k, exports_[k]->begin(metadata_));
+    work();
+  });
 }
 
 void ExportFeed::day_line(const DayLineFacts& line) {
@@ -148,7 +154,9 @@ void ExportFeed::day_line(const DayLineFacts& line) {
     }
     b.day_files.push_back(day_file_);
   }
-  DayLineCopy& copy = b.lines.emplace_back();
+  // Made on the stack and stored in one go: the block's memory was last
+  // read on the feed's thread, and each store to it waits for it.
+  DayLineCopy copy;
   const PairObservation& pair = line.pair;
   copy.values = pair.values;
   copy.pair = pair.pair;
@@ -159,13 +167,11 @@ void ExportFeed::day_line(const DayLineFacts& line) {
   copy.stale_secondary_field2 = pair.stale_secondary_field2;
   copy.stale_primary_field9 = pair.stale_primary_field9;
   copy.stale_primary_field8 = pair.stale_primary_field8;
-  const std::size_t size = std::min(line.text.size(), sizeof copy.text);
-  copy.text_size = static_cast<std::uint8_t>(size);
-  std::memcpy(copy.text, line.text.data(), size);
   if (position_) {
     copy.latitude = degrees(pair.primary_line, position_->latitude, exports::Axis::latitude);
     copy.longitude = degrees(pair.primary_line, position_->longitude, exports::Axis::longitude);
   }
+  b.lines.push_back(copy);
   if (!worker_.joinable()) {
     // Not begun: the exports say so themselves.
     make_records(b);
@@ -192,8 +198,10 @@ void ExportFeed::make_records(const DayLineBlock& block) {
     pair.stale_primary_field9 = copy.stale_primary_field9;
     pair.stale_primary_field8 = copy.stale_primary_field8;
     const exports::DayLinePlace place{copy.run_year, block.day_files[copy.day_file], copy.day, copy.line};
-    exports::ExportRecord record =
-        exports::pair_record(pair, std::string_view(copy.text, copy.text_size), place, max_skew_s_);
+    char image[kDayImageRoom];
+    OutputLine composed(kDayConnection);
+    const std::string_view text = day_line_text(image, composed, copy.values).substr(0, kDayTextBytes);
+    exports::ExportRecord record = exports::pair_record(pair, text, place, max_skew_s_);
     record.latitude = copy.latitude;
     record.longitude = copy.longitude;
     for (std::size_t e = 0; e < exports_.size(); ++e) {
@@ -245,11 +253,18 @@ void ExportFeed::stop() {
 bool ExportFeed::finish(const RunEnd&) {
   stop();
   for (exports::ExportSink* sink : exports_) sink->records_end();
-  // In the reverse order: the program lists the NetCDF export first, which
-  // writes its last records on its own thread meanwhile.
+  // Side by side: each ends by waiting for its disk, and the NetCDF export
+  // also for its last chunk.
+  std::vector<exports::ExportOutcome> outcomes(exports_.size());
+  std::vector<std::thread> others;
+  for (std::size_t k = 1; k < exports_.size(); ++k) {
+    others.emplace_back([this, k, &outcomes] { outcomes[k] = exports_[k]->finish(); });
+  }
+  if (!exports_.empty()) outcomes[0] = exports_[0]->finish();
+  for (std::thread& other : others) other.join();
   bool whole = true;
-  for (std::size_t k = exports_.size(); k-- > 0;) {
-    take(k, exports_[k]->finish());
+  for (std::size_t k = 0; k < exports_.size(); ++k) {
+    take(k, std::move(outcomes[k]));
     whole = whole && !failures_[k];
   }
   return whole;

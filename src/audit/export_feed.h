@@ -35,7 +35,8 @@ std::optional<PositionFields> parse_position_fields(const std::string& text);
 // with the reason in *why, otherwise.
 std::optional<exports::ValueNames> parse_value_names(const std::string& text, std::string* why);
 
-// A day line as the pass gives it: what its export record is made from.
+// A day line as the pass gives it: what its export record is made from. Its
+// characters are composed again from the values on the feed's thread.
 struct DayLineCopy {
   DayValues values;
   std::int32_t pair = 0;
@@ -46,8 +47,6 @@ struct DayLineCopy {
   bool stale_secondary_field2 = false;
   bool stale_primary_field9 = false;
   bool stale_primary_field8 = false;
-  std::uint8_t text_size = 0;
-  char text[kDayTextBytes] = {};
   std::optional<double> latitude, longitude;  // read on the pass's thread: they need the primary line
 };
 
@@ -61,9 +60,9 @@ struct DayLineBlock {
 };
 
 // Makes the export records and hands them to the exports. The pass only
-// copies each day line into a block; a thread of the feed's own makes the
-// records from them and feeds the exports there (the CSV is formatted and
-// written on it). At most three blocks are held.
+// copies each day line into a block; a thread of the feed's own begins the
+// exports, makes the records from the blocks and feeds the exports there (the
+// CSV is formatted and written on it). At most three blocks are held.
 class ExportFeed final : public Sink {
  public:
   static constexpr std::size_t kBlockLines = 4096;

@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -385,6 +387,48 @@ TEST(ExportFeed, AFailureEndsOnlyThatExportAndADroppedFeedFinishesNone) {
   EXPECT_EQ(dropped.calls.front(), "begin a.inp");
   EXPECT_NE(dropped.calls.back(), "finish");
   EXPECT_LE(dropped.calls.size(), 8u);
+}
+
+// Ends only once the other's finish has begun (or gives up after a while);
+// fails its finish when told to.
+class MeetingExport final : public exports::ExportSink {
+ public:
+  MeetingExport(std::promise<void>& begun, std::shared_future<void> other_begun, bool fail)
+      : begun_(begun), other_begun_(std::move(other_begun)), fail_(fail) {}
+  exports::ExportOutcome begin(const exports::ExportMetadata&) override { return std::nullopt; }
+  exports::ExportOutcome record(const exports::ExportRecord&) override { return std::nullopt; }
+  exports::ExportOutcome finish() override {
+    begun_.set_value();
+    met = other_begun_.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    if (fail_) return exports::ExportError{"finish failed"};
+    return std::nullopt;
+  }
+  bool met = false;
+
+ private:
+  std::promise<void>& begun_;
+  std::shared_future<void> other_begun_;
+  bool fail_;
+};
+
+// The exports finish side by side (each waits for its disk), and each
+// one's outcome is its own.
+TEST(ExportFeed, ExportsFinishSideBySide) {
+  std::promise<void> first_begun, second_begun;
+  MeetingExport first(first_begun, second_begun.get_future().share(), false);
+  MeetingExport second(second_begun, first_begun.get_future().share(), true);
+  ExportFeed feed({}, 1.0, std::nullopt, {&first, &second}, 2);
+  feed.begin(run_head("a.inp", 24));
+  feed_line(feed, "ship24100.dat", 1);
+  FindingsBook book(10);
+  const Totals totals;
+  const std::optional<Stop> stop;
+  EXPECT_FALSE(feed.finish(RunEnd{book, totals, stop}));
+  EXPECT_TRUE(first.met);
+  EXPECT_TRUE(second.met);
+  EXPECT_FALSE(feed.failure(0));
+  ASSERT_TRUE(feed.failure(1));
+  EXPECT_EQ(feed.failure(1)->message, "finish failed");
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ namespace corvane::audit::exports {
 namespace {
 
 constexpr std::size_t kBlock = 1 << 20;  // bytes gathered before a write
-constexpr std::size_t kWriteBackEvery = 2 << 20;  // bytes written between requests to write them back
+constexpr std::size_t kWriteBackEvery = kBlock;  // bytes written between requests to write them back
 static_assert(kQualityBits.size() == 4, "a text for each of the 16 flags");
 // A row's room beside its day file field: two times, three values, the
 // flag's names, four whole numbers, two positions and the separators.
@@ -149,10 +149,11 @@ ExportOutcome CsvExport::write_out() {
   if (!failure_ && used_ != 0 && std::fwrite(block_.get(), 1, used_, out_) != used_) {
     failure_ = ExportError{std::string("cannot write the CSV file: ") + std::strerror(errno)};
   }
-  not_written_back_ += used_;
-  if (!failure_ && not_written_back_ >= kWriteBackEvery) {
-    start_write_back(out_);
-    not_written_back_ = 0;
+  written_ += static_cast<std::int64_t>(used_);
+  if (!failure_ && written_ - write_back_from_ >= static_cast<std::int64_t>(kWriteBackEvery)) {
+    write_back_step(out_, wait_from_, write_back_from_, written_);
+    wait_from_ = write_back_from_;
+    write_back_from_ = written_;
   }
   used_ = 0;
   return failure_;

@@ -38,7 +38,9 @@ class CsvExport final : public ExportSink {
   std::unique_ptr<char[]> block_;  // rows not yet handed to `out_`
   std::size_t block_size_;
   std::size_t used_ = 0;
-  std::size_t not_written_back_ = 0;  // bytes written since the last request to write them back
+  std::int64_t written_ = 0;          // bytes handed to `out_`
+  std::int64_t write_back_from_ = 0;  // the first byte not yet asked to be written back
+  std::int64_t wait_from_ = 0;        // the first byte asked for but not waited for
   IsoTextWriter times_;
   std::string day_file_;        // of the row before
   std::string day_file_field_;  // as a CSV field

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "audit/exports/heap_reuse.h"
 #include "audit/exports/netcdf_file.h"
 #include "audit/exports/utc_time.h"
 #include "audit/exports/write_back.h"
@@ -64,6 +65,19 @@ struct Columns {
   std::vector<unsigned char> quality_flag;
   std::vector<short> year;
   std::vector<int> day, day_file_line, primary_line, secondary_line;
+
+  // Room for a chunk, so that no column grows (and moves) as it fills.
+  void reserve(std::size_t records, bool with_position) {
+    for (auto* column : {&time, &secondary_time}) column->reserve(records);
+    if (with_position) {
+      for (auto* column : {&lat, &lon}) column->reserve(records);
+    }
+    for (auto* column : {&heading, &course, &speed, &day, &day_file_line, &primary_line, &secondary_line}) {
+      column->reserve(records);
+    }
+    quality_flag.reserve(records);
+    year.reserve(records);
+  }
 
   void clear() {
     time.clear();
@@ -217,6 +231,7 @@ struct NetcdfExport::State {
   Columns spare;                  // one the writer is done with
   bool closing = false;
   std::atomic<bool> write_failed{false};
+  std::optional<GrowingFileWriteBack> write_back;  // after each chunk, on the writer's thread
   ExportOutcome write_failure;  // under mutex
 
   ExportOutcome define(const ExportMetadata& metadata);
@@ -257,6 +272,7 @@ void NetcdfExport::State::hand_over() {
   lock.unlock();
   changed.notify_all();
   columns.clear();
+  columns.reserve(chunk_records, with_position);
 }
 
 void NetcdfExport::State::write_chunks() {
@@ -270,6 +286,7 @@ void NetcdfExport::State::write_chunks() {
     lock.unlock();
     changed.notify_all();
     ExportOutcome outcome = failed ? std::nullopt : write_columns(chunk);
+    if (!outcome && !failed) write_back->start();
     chunk.clear();
     lock.lock();
     if (outcome && !write_failure) {
@@ -366,7 +383,10 @@ ExportOutcome NetcdfExport::begin(const ExportMetadata& metadata) {
   if (s.failure) return s.failure;
   if (s.begun) return s.failure = ExportError{"the NetCDF export has already begun"};
   s.begun = true;
+  keep_freed_heap();
   s.failure = s.define(metadata);
+  if (!s.failure) s.columns.reserve(s.chunk_records, s.with_position);
+  if (!s.failure) s.write_back.emplace(s.path);
   if (!s.failure) s.writer = std::thread([&s] { s.write_chunks(); });
   return s.failure;
 }
@@ -460,6 +480,7 @@ ExportOutcome NetcdfExport::State::close_with_coverage() {
     if (more_runs && calls.ok()) put_runs(calls, id, runs);
     if (calls.ok()) calls(nc_enddef(id), "cannot complete the NetCDF file's definitions");
   }
+  write_back.reset();
   if (calls.ok()) calls.failure = file.close();
   if (calls.ok()) write_back_now(path);
   return calls.failure;
