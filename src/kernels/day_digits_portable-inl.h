@@ -31,18 +31,22 @@ inline std::int64_t rounded_units(double x, double* largest_rest_squared) {
   return static_cast<std::int64_t>(std::bit_cast<std::uint64_t>(shifted) - std::bit_cast<std::uint64_t>(kShift));
 }
 
-}  // namespace day_detail
+// x * 10^kDecimals rounded to a multiple of 1/2, in halves, by adding
+// 1.5 * 2^51 (exact while |y| < 2^50; beyond it, and for the infinities and
+// not-a-number, more than 2^50 from 0). When even, half of it is the units
+// rounded_units gives, and the product lies within 1/4 of them: on no half.
+// (A product a quarter from a unit rounds to the even number of halves.)
+template <int kDecimals>
+inline std::int64_t rounded_halves(double x) {
+  constexpr double kShift = 0x1.8p51;
+  const double shifted = x * static_cast<double>(fixed::kPowersOfTen[kDecimals]) + kShift;
+  return static_cast<std::int64_t>(std::bit_cast<std::uint64_t>(shifted) - std::bit_cast<std::uint64_t>(kShift));
+}
 
-[[gnu::always_inline]] inline DayTexts day_units(const DayValues& v, DayUnits* u) {
-  using day_detail::rounded_units;
+// day_units from the five values' units and whether every product is off a half.
+[[gnu::always_inline]] inline DayTexts texts_of_units(const std::int64_t (&all)[5], bool off_half, DayUnits* u) {
   constexpr DayColumn kT = kTimeColumn;
   constexpr DayColumn kV = kValueColumn;
-  double rest_squared = 0;
-  const std::int64_t all[5] = {rounded_units<kT.decimals>(v.primary_stamp, &rest_squared),
-                               rounded_units<kT.decimals>(v.secondary_stamp, &rest_squared),
-                               rounded_units<kV.decimals>(v.secondary_field2, &rest_squared),
-                               rounded_units<kV.decimals>(v.primary_field9, &rest_squared),
-                               rounded_units<kV.decimals>(v.primary_field8, &rest_squared)};
   // Within [low, high), as one unsigned compare.
   auto within = [](std::int64_t units, std::int64_t low, std::int64_t high) {
     return static_cast<std::uint64_t>(units - low) < static_cast<std::uint64_t>(high - low);
@@ -50,7 +54,6 @@ inline std::int64_t rounded_units(double x, double* largest_rest_squared) {
   constexpr std::int64_t kDay = fixed::kPowersOfTen[kT.decimals];
   constexpr std::int64_t kTimeAbove = fixed::kAbove<kT.width, kT.decimals>;
   constexpr std::int64_t kValueAbove = fixed::kAbove<kV.width, kV.decimals>;
-  const bool off_half = rest_squared < 0.25;
   // Positive first for the units of each kind together, within the largest
   // power of two that the range holds (nearly every line), then one by one.
   auto some_within = [](std::uint64_t offsets, std::int64_t low, std::int64_t high) {
@@ -79,6 +82,40 @@ inline std::int64_t rounded_units(double x, double* largest_rest_squared) {
   if (!plain) return DayTexts::undecided;
   for (int k = 0; k < 5; ++k) u->units[k] = static_cast<std::int32_t>(all[k]);
   return DayTexts::plain;
+}
+
+// day_units with the rest of every product.
+[[gnu::noinline]] inline DayTexts units_by_rests(const DayValues& v, DayUnits* u) {
+  constexpr DayColumn kT = kTimeColumn;
+  constexpr DayColumn kV = kValueColumn;
+  double rest_squared = 0;
+  const std::int64_t all[5] = {rounded_units<kT.decimals>(v.primary_stamp, &rest_squared),
+                               rounded_units<kT.decimals>(v.secondary_stamp, &rest_squared),
+                               rounded_units<kV.decimals>(v.secondary_field2, &rest_squared),
+                               rounded_units<kV.decimals>(v.primary_field9, &rest_squared),
+                               rounded_units<kV.decimals>(v.primary_field8, &rest_squared)};
+  return texts_of_units(all, rest_squared < 0.25, u);
+}
+
+}  // namespace day_detail
+
+// The three values (one decimal, so nearly always near a unit) by their
+// halves, the time stamps by their rests; all by their rests when a value's
+// halves are odd.
+[[gnu::always_inline]] inline DayTexts day_units(const DayValues& v, DayUnits* u) {
+  using namespace day_detail;
+  constexpr DayColumn kT = kTimeColumn;
+  constexpr DayColumn kV = kValueColumn;
+  const std::int64_t halves2 = rounded_halves<kV.decimals>(v.secondary_field2);
+  const std::int64_t halves9 = rounded_halves<kV.decimals>(v.primary_field9);
+  const std::int64_t halves8 = rounded_halves<kV.decimals>(v.primary_field8);
+  if (((halves2 | halves9 | halves8) & 1) != 0) [[unlikely]]
+    return units_by_rests(v, u);
+  double rest_squared = 0;
+  const std::int64_t all[5] = {rounded_units<kT.decimals>(v.primary_stamp, &rest_squared),
+                               rounded_units<kT.decimals>(v.secondary_stamp, &rest_squared), halves2 >> 1,
+                               halves9 >> 1, halves8 >> 1};
+  return texts_of_units(all, rest_squared < 0.25, u);
 }
 
 }  // namespace corvane::kernels::portable
