@@ -31,16 +31,16 @@ inline std::int64_t rounded_units(double x, double* largest_rest_squared) {
   return static_cast<std::int64_t>(std::bit_cast<std::uint64_t>(shifted) - std::bit_cast<std::uint64_t>(kShift));
 }
 
-// x * 10^kDecimals rounded to a multiple of 1/2, in halves, by adding
-// 1.5 * 2^51 (exact while |y| < 2^50; beyond it, and for the infinities and
-// not-a-number, more than 2^50 from 0). When even, half of it is the units
-// rounded_units gives, and the product lies within 1/4 of them: on no half.
-// (A product a quarter from a unit rounds to the even number of halves.)
+// x * 10^kDecimals in 256ths, rounded, plus 128: the sum of 1.5 * 2^44
+// rounds it (exact while |y| < 2^43; beyond it, and for the infinities and
+// not-a-number, more than 2^42 units from 0, outside every text's limits).
+// Unless its low byte is 0, the product lies more than 1/512 off a half, and
+// the units rounded_units gives are the rest (shifted down 8).
 template <int kDecimals>
-inline std::int64_t rounded_halves(double x) {
-  constexpr double kShift = 0x1.8p51;
+inline std::int64_t rounded_256ths(double x) {
+  constexpr double kShift = 0x1.8p44;
   const double shifted = x * static_cast<double>(fixed::kPowersOfTen[kDecimals]) + kShift;
-  return static_cast<std::int64_t>(std::bit_cast<std::uint64_t>(shifted) - std::bit_cast<std::uint64_t>(kShift));
+  return static_cast<std::int64_t>(std::bit_cast<std::uint64_t>(shifted) - (std::bit_cast<std::uint64_t>(kShift) - 128));
 }
 
 // day_units from the five values' units and whether every product is off a half.
@@ -99,23 +99,21 @@ inline std::int64_t rounded_halves(double x) {
 
 }  // namespace day_detail
 
-// The three values (one decimal, so nearly always near a unit) by their
-// halves, the time stamps by their rests; all by their rests when a value's
-// halves are odd.
+// Every value by its 256ths; all by their rests when one may lie on a half.
 [[gnu::always_inline]] inline DayTexts day_units(const DayValues& v, DayUnits* u) {
   using namespace day_detail;
   constexpr DayColumn kT = kTimeColumn;
   constexpr DayColumn kV = kValueColumn;
-  const std::int64_t halves2 = rounded_halves<kV.decimals>(v.secondary_field2);
-  const std::int64_t halves9 = rounded_halves<kV.decimals>(v.primary_field9);
-  const std::int64_t halves8 = rounded_halves<kV.decimals>(v.primary_field8);
-  if (((halves2 | halves9 | halves8) & 1) != 0) [[unlikely]]
+  const std::int64_t t[5] = {rounded_256ths<kT.decimals>(v.primary_stamp), rounded_256ths<kT.decimals>(v.secondary_stamp),
+                             rounded_256ths<kV.decimals>(v.secondary_field2),
+                             rounded_256ths<kV.decimals>(v.primary_field9),
+                             rounded_256ths<kV.decimals>(v.primary_field8)};
+  int off_half = 1;
+  for (int k = 0; k < 5; ++k) off_half &= int{(t[k] & 0xFF) != 0};
+  if (off_half == 0) [[unlikely]]
     return units_by_rests(v, u);
-  double rest_squared = 0;
-  const std::int64_t all[5] = {rounded_units<kT.decimals>(v.primary_stamp, &rest_squared),
-                               rounded_units<kT.decimals>(v.secondary_stamp, &rest_squared), halves2 >> 1,
-                               halves9 >> 1, halves8 >> 1};
-  return texts_of_units(all, rest_squared < 0.25, u);
+  const std::int64_t all[5] = {t[0] >> 8, t[1] >> 8, t[2] >> 8, t[3] >> 8, t[4] >> 8};
+  return texts_of_units(all, true, u);
 }
 
 }  // namespace corvane::kernels::portable
