@@ -79,9 +79,10 @@ inline std::int64_t rounded_256ths(double x) {
                              rounded_256ths<kV.decimals>(v.secondary_field2),
                              rounded_256ths<kV.decimals>(v.primary_field9),
                              rounded_256ths<kV.decimals>(v.primary_field8)};
-  int off_half = 1;
-  for (int k = 0; k < 5; ++k) off_half &= int{(t[k] & 0xFF) != 0};
-  if (off_half == 0) [[unlikely]]
+  // The low bytes' product (below 2^40) is 0 when one of them is.
+  std::uint64_t low_bytes = 1;
+  for (int k = 0; k < 5; ++k) low_bytes *= static_cast<std::uint64_t>(t[k] & 0xFF);
+  if (low_bytes == 0) [[unlikely]]
     return DayTexts::undecided;
   const std::int64_t all[5] = {t[0] >> 8, t[1] >> 8, t[2] >> 8, t[3] >> 8, t[4] >> 8};
   return texts_of_units(all, u);
