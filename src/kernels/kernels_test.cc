@@ -71,12 +71,18 @@ void check_pass(PassLine pass, const std::string& bytes, std::size_t pending, st
 void check_line_pass(PassLine pass) {
   // Every line length and place of the feed, with and without a CR, every
   // field length, with commas and line feed look-alikes around them.
+  // Also with bytes all below 0x80, save one at 0x80 or above past the line
+  // in some.
   std::mt19937 random(23);
   const std::string alphabet = "0123456789,.,-\r\x0b\x09 \x1a,\xff\x8a";
+  const std::string below_0x80 = "0123456789,.,-\r\x0b\x09 \x1a,\x7f";
   for (std::size_t count = 0; count <= 96; ++count) {
-    for (int cr = 0; cr < 2; ++cr) {
+    for (int kind = 0; kind < 4; ++kind) {
+      const int cr = kind % 2;
+      const std::string& source = kind < 2 ? alphabet : below_0x80;
       std::string bytes(kPassBytes, 'x');
-      for (char& c : bytes) c = alphabet[random() % alphabet.size()];
+      for (char& c : bytes) c = source[random() % source.size()];
+      if (kind == 3 && count + 1 < kPassBytes) bytes[count + 1 + random() % (kPassBytes - count - 1)] = '\x80';
       if (count < kPassBytes) bytes[count] = '\n';
       if (cr && count > 0) bytes[count - 1] = '\r';
       if (count == static_cast<std::size_t>(1 + cr) && random() % 2) bytes[0] = '\x1a';
