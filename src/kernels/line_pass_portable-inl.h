@@ -131,7 +131,7 @@ inline ByteMarks ascii_marks(const char* from, char mark) {
   const auto feed = static_cast<std::size_t>(end - from);
   const std::size_t count = feed - (from[feed - 1] == '\r');
   const ByteMarks marks = ascii_marks(from, mark);
-  for (std::size_t at = 0; at < length; at += 8) store_word(field + at, load_word(from + at));
+  std::memcpy(field, from, kPassBytes);
   for (std::size_t at = count; at < length; at += 8) store_word(field + at, kBlanks);  // a CR at byte 95
   *line = {feed, count, marks_below(marks, count < length ? count : length)};
   return true;
