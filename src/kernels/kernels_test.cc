@@ -71,12 +71,18 @@ void check_pass(PassLine pass, const std::string& bytes, std::size_t pending, st
 void check_line_pass(PassLine pass) {
   // Every line length and place of the feed, with and without a CR, every
   // field length, with commas and line feed look-alikes around them.
+  // Also with bytes all below 0x80, save one at 0x80 or above past the line
+  // in some.
   std::mt19937 random(23);
   const std::string alphabet = "0123456789,.,-\r\x0b\x09 \x1a,\xff\x8a";
+  const std::string below_0x80 = "0123456789,.,-\r\x0b\x09 \x1a,\x7f";
   for (std::size_t count = 0; count <= 96; ++count) {
-    for (int cr = 0; cr < 2; ++cr) {
+    for (int kind = 0; kind < 4; ++kind) {
+      const int cr = kind % 2;
+      const std::string& source = kind < 2 ? alphabet : below_0x80;
       std::string bytes(kPassBytes, 'x');
-      for (char& c : bytes) c = alphabet[random() % alphabet.size()];
+      for (char& c : bytes) c = source[random() % source.size()];
+      if (kind == 3 && count + 1 < kPassBytes) bytes[count + 1 + random() % (kPassBytes - count - 1)] = '\x80';
       if (count < kPassBytes) bytes[count] = '\n';
       if (cr && count > 0) bytes[count - 1] = '\r';
       if (count == static_cast<std::size_t>(1 + cr) && random() % 2) bytes[0] = '\x1a';
@@ -328,7 +334,10 @@ void check_day_units(DayUnitsOf day_units) {
                           0x1p52, -0x1.8p52 / 10 - 0.1, -0x1.8p52 / 1e6 - 1e-6, 1e300, -1e300, HUGE_VAL, -HUGE_VAL,
                           std::nan(""), -std::nan(""), 5e-324, 429.4967295,
                           // units of 2^16 + 1 and 2^29 + 10^6 and their neighbours
-                          6553.5, 6553.6, 6553.7, 537.870911, 537.870912, 537.870913};
+                          6553.5, 6553.6, 6553.7, 537.870911, 537.870912, 537.870913,
+                          // 1/512 and 1/256 of a unit off a half, either side
+                          1.25 + 1 / 5120.0, 1.25 - 1 / 5120.0, 1.25 + 1 / 2560.0, 1.25 - 1 / 2560.0,
+                          200.5000005 + 1 / 512e6, 200.5000005 - 1 / 512e6, 200.5000005 + 1 / 256e6};
   for (int k = 0; k < 5; ++k) {
     for (double edge : edges) {
       double v[5] = {200.541667, 200.541678, 271.5, 12.5, 271.0};

@@ -44,45 +44,6 @@ inline ByteMarks mark_bytes(const char* field, std::size_t length, char mark) {
   return found;
 }
 
-// The pass for a line of any length and any bytes, with as few bytes
-// pending as there are.
-[[gnu::noinline]] inline bool pass_any_line(const char* from, std::size_t pending, char* field, std::size_t length,
-                                            char mark, PassedLine* line) {
-  using line_detail::kWords;
-  std::uint64_t word[kWords];
-  for (std::size_t i = 0; i < kWords; ++i) word[i] = load_word(from + 8 * i);
-  std::size_t feed = kPassBytes;
-  for (std::size_t i = 0; i < kWords; ++i) {
-    if (const std::uint64_t hits = first_bytes_equal(word[i], '\n')) {
-      feed = 8 * i + lowest_byte(hits);
-      break;
-    }
-  }
-  if (feed >= pending) return false;
-  if (feed == kPassBytes) {
-    // A line longer than the pass, whose line feed is pending.
-    const char* end = pending > kPassBytes ? find_line_feed(from + kPassBytes, pending - kPassBytes) : nullptr;
-    if (end == nullptr) return false;
-    feed = static_cast<std::size_t>(end - from);
-  }
-  std::size_t count = feed;
-  if (count > 0 && from[count - 1] == '\r') --count;
-  if (count == 1 && from[0] == '\x1a') return false;
-  // Whole words up to the field's length, then blanks from the line's end.
-  for (std::size_t at = 0; at < length; at += 8) store_word(field + at, word[at / 8]);
-  for (std::size_t at = count; at < length; at += 8) store_word(field + at, kBlanks);
-  // The marks of the words that hold the line's part of the field.
-  const std::size_t kept = count < length ? count : length;
-  ByteMarks found = {0, 0};
-  for (std::size_t i = 0; 8 * i < kept; ++i) {
-    const std::uint64_t bits = byte_bits(bytes_equal(word[i], mark));
-    if (i < 8) found.low |= bits << (8 * i);
-    else found.high |= bits << (8 * (i - 8));
-  }
-  *line = {feed, count, marks_below(found, kept)};
-  return true;
-}
-
 // The marks of `mark` in 96 bytes that all lie below 0x80, as does `mark`:
 // each word's bytes that are not the mark (fewer steps than those that
 // are), its eight bits joined to those above it, taken last to first.
@@ -98,6 +59,69 @@ inline ByteMarks ascii_marks(const char* from, char mark) {
   return {~others_low, ~others_high & 0xFFFF'FFFF};
 }
 
+// The pass for a line of any length and any bytes, with as few bytes
+// pending as there are. When the words that hold the line's part of the
+// field all lie below 0x80, as does the mark, their marks take three steps a
+// word (a byte of 0x80 or more spoils only the marks above it), the first
+// 64 bytes' alone for a line that ends within them.
+[[gnu::noinline]] inline bool pass_any_line(const char* from, std::size_t pending, char* field, std::size_t length,
+                                            char mark, PassedLine* line) {
+  using line_detail::kWords;
+  auto word = [from](std::size_t i) { return load_word(from + 8 * i); };
+  std::size_t feed = kPassBytes;
+#pragma GCC unroll 12
+  for (std::size_t i = 0; i < kWords; ++i) {
+    if (const std::uint64_t hits = first_bytes_equal(word(i), '\n')) {
+      feed = 8 * i + lowest_byte(hits);
+      break;
+    }
+  }
+  if (feed >= pending) return false;
+  if (feed == kPassBytes) {
+    // A line longer than the pass, whose line feed is pending.
+    const char* end = pending > kPassBytes ? find_line_feed(from + kPassBytes, pending - kPassBytes) : nullptr;
+    if (end == nullptr) return false;
+    feed = static_cast<std::size_t>(end - from);
+  }
+  std::size_t count = feed;
+  if (count > 0 && from[count - 1] == '\r') --count;
+  if (count == 1 && from[0] == '\x1a') return false;
+  // All 96 bytes, then blanks from the line's end to the field's, 32 bytes
+  // a step (the field's room holds them all).
+  static_assert(kPaddedFieldRoom >= kPassBytes + 32);
+  std::memcpy(field, from, kPassBytes);
+  for (std::size_t at = count; at < length; at += 32) {
+#pragma GCC unroll 4
+    for (std::size_t k = 0; k < 32; k += 8) store_word(field + at + k, kBlanks);
+  }
+  const std::size_t kept = count < length ? count : length;
+  const bool ascii_mark = static_cast<unsigned char>(mark) < 0x80;
+  std::uint64_t high_bits = 0;
+#pragma GCC unroll 8
+  for (std::size_t i = 0; i < 8; ++i) high_bits |= word(i);
+  if (kept <= 64 && ((high_bits & kHighBits) == 0) & ascii_mark) [[likely]] {
+    std::uint64_t others = 0;
+#pragma GCC unroll 8
+    for (std::size_t i = 8; i-- > 0;) others = join_byte_bits(others, ascii_bytes_other(word(i), mark));
+    *line = {feed, count, marks_below({~others, 0}, kept)};
+    return true;
+  }
+#pragma GCC unroll 4
+  for (std::size_t i = 8; i < kWords; ++i) high_bits |= word(i);
+  ByteMarks found = {0, 0};
+  if (((high_bits & kHighBits) == 0) & ascii_mark) {
+    found = ascii_marks(from, mark);
+  } else {
+    for (std::size_t i = 0; 8 * i < kept; ++i) {
+      const std::uint64_t bits = byte_bits(bytes_equal(word(i), mark));
+      if (i < 8) found.low |= bits << (8 * i);
+      else found.high |= bits << (8 * (i - 8));
+    }
+  }
+  *line = {feed, count, marks_below(found, kept)};
+  return true;
+}
+
 // The rest of the pass for a line whose first 96 bytes hold no line feed,
 // all below 0x80 as is the mark.
 [[gnu::noinline]] inline bool pass_long_line(const char* from, std::size_t pending, char* field, std::size_t length,
@@ -107,7 +131,7 @@ inline ByteMarks ascii_marks(const char* from, char mark) {
   const auto feed = static_cast<std::size_t>(end - from);
   const std::size_t count = feed - (from[feed - 1] == '\r');
   const ByteMarks marks = ascii_marks(from, mark);
-  for (std::size_t at = 0; at < length; at += 8) store_word(field + at, load_word(from + at));
+  std::memcpy(field, from, kPassBytes);
   for (std::size_t at = count; at < length; at += 8) store_word(field + at, kBlanks);  // a CR at byte 95
   *line = {feed, count, marks_below(marks, count < length ? count : length)};
   return true;
