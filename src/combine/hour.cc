@@ -178,11 +178,17 @@ struct PairRunEnd {
   HourResult end;
 };
 
+// The pairs in a row whose lines are both of the usual length after which
+// the loop for any length leaves: lines of varying lengths would otherwise
+// change loops at nearly every pair.
+inline constexpr int kUsualPairsToLeave = 64;
+
 // The pairs from `pair` on, with the line pass for `kLengths`, while their
 // lines are of those lengths: the usual loop leaves at the first pair with a
-// line of another length, the loop for any length at the first pair whose
-// lines are both of the usual length. Each its own function, so that the
-// usual loop's code and registers are as they would be alone.
+// line of another length, the loop for any length after kUsualPairsToLeave
+// pairs in a row whose lines are both of the usual length. Each its own
+// function, so that the usual loop's code and registers are as they would
+// be alone.
 template <bool kObserved, LineLengths kLengths>
 [[gnu::hot, gnu::noinline]] PairRunEnd pair_run(PairingState& state, HourStamps hour_stamps, int pair,
                                                 RunObserver* observer) {
@@ -195,6 +201,7 @@ template <bool kObserved, LineLengths kLengths>
   Connection& primary_slot = *connection_slot(kPrimaryConnection);
   Connection& secondary_slot = *connection_slot(kSecondaryConnection);
   HourResult refusal;
+  int usual_pairs = 0;  // in a row, in the loop for any length
   for (; pair < kPairLimit; ++pair) {
     // The slots as values the compiler cannot carry from one pair to the
     // next: their fields' places are then taken from them, not kept apart.
@@ -210,7 +217,12 @@ template <bool kObserved, LineLengths kLengths>
     // The end of the secondary file drops the primary record just read.
     if (read == PairRead::second_ended) [[unlikely]]
       return {true, pair, ended(HourEnd::secondary_end, pair)};
-    if (read == kOtherRun) [[unlikely]] {
+    bool leave = read == kOtherRun;
+    if constexpr (kLengths == LineLengths::any) {
+      usual_pairs = leave ? usual_pairs + 1 : 0;
+      leave = usual_pairs == kUsualPairsToLeave;
+    }
+    if (leave) [[unlikely]] {
       if (!combine_pair_out_of_line<kObserved>(state, hour_stamps, primary_commas, secondary_commas, pair, observer,
                                                refusal))
         return {true, pair, refusal};
