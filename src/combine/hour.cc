@@ -24,16 +24,16 @@ struct PairLines {
   char* primary;
   char* secondary;
 };
+template <LineLengths kLengths>
 [[gnu::always_inline]] inline PairRead read_records(Connection& primary_slot, Connection& secondary_slot,
                                                     PairLines lines, LineCommas* primary_commas,
                                                     LineCommas* secondary_commas) {
   ByteMarks primary_marks;
   ByteMarks secondary_marks;
-  const PairRead read =
-      read_marked_lines({primary_slot, kPrimaryConnection, lines.primary, kRecordLength, ',', 64, &primary_marks},
-                        {secondary_slot, kSecondaryConnection, lines.secondary, kRecordLength, ',', kRecordLength,
-                         &secondary_marks},
-                        Recovery::returned);
+  const PairRead read = read_marked_lines<kLengths>(
+      {primary_slot, kPrimaryConnection, lines.primary, kRecordLength, ',', 64, &primary_marks},
+      {secondary_slot, kSecondaryConnection, lines.secondary, kRecordLength, ',', kRecordLength, &secondary_marks},
+      Recovery::returned);
   *primary_commas = counted_commas({primary_marks.low, primary_marks.high});
   *secondary_commas = counted_commas({secondary_marks.low, secondary_marks.high});
   return read;
@@ -138,13 +138,108 @@ bool stale(int stored, int k) { return stored < k + 1; }
                  {state.primary_line, kRecordLength}});
 }
 
+// A pair whose lines are read: its day line written (or the observer told),
+// and true; false with the hour's end in `refusal` when a field is not a
+// number.
+template <bool kObserved>
+[[gnu::always_inline]] inline bool combine_pair(PairingState& state, const HourStamps& hour_stamps,
+                                                LineCommas primary_commas, LineCommas secondary_commas, int pair,
+                                                RunObserver* observer, HourResult& refusal) {
+  DayValues values;
+  if (!read_usual_pair(state.primary_line, primary_commas, state.secondary_line, secondary_commas, hour_stamps,
+                       state.commas, state.primary_prefix, values)) [[unlikely]] {
+    // Into a copy, so that `values` can stay in registers.
+    DayValues by_fields;
+    if (!read_other_pair(state, hour_stamps, primary_commas, secondary_commas, pair, by_fields, refusal))
+      return false;
+    values = by_fields;
+  }
+  if constexpr (kObserved) {
+    tell_pair(*observer, state, pair + 1, values);
+  } else {
+    write_day_line(values);
+  }
+  return true;
+}
+
+// combine_pair out of line: for the pair after which the loop changes.
+template <bool kObserved>
+[[gnu::noinline]] bool combine_pair_out_of_line(PairingState& state, const HourStamps& hour_stamps,
+                                                LineCommas primary_commas, LineCommas secondary_commas, int pair,
+                                                RunObserver* observer, HourResult& refusal) {
+  return combine_pair<kObserved>(state, hour_stamps, primary_commas, secondary_commas, pair, observer, refusal);
+}
+
+// Where a run of pairs stopped: at the hour's end (`end` set), or after the
+// pair that showed lines of other lengths than the run's loop expects.
+struct PairRunEnd {
+  bool hour_ended;
+  int next_pair;
+  HourResult end;
+};
+
+// The pairs in a row whose lines are both of the usual length after which
+// the loop for any length leaves: lines of varying lengths would otherwise
+// change loops at nearly every pair.
+inline constexpr int kUsualPairsToLeave = 64;
+
+// The pairs from `pair` on, with the line pass for `kLengths`, while their
+// lines are of those lengths: the usual loop leaves at the first pair with a
+// line of another length, the loop for any length after kUsualPairsToLeave
+// pairs in a row whose lines are both of the usual length. Each its own
+// function, so that the usual loop's code and registers are as they would
+// be alone.
+template <bool kObserved, LineLengths kLengths>
+[[gnu::hot, gnu::noinline]] PairRunEnd pair_run(PairingState& state, HourStamps hour_stamps, int pair,
+                                                RunObserver* observer) {
+  char* const primary_line = state.primary_line;
+  char* const secondary_line = state.secondary_line;
+  // The lines that make the loop change.
+  constexpr PairRead kOtherRun = kLengths == LineLengths::usual ? PairRead::both_other_length : PairRead::both;
+  // Both slots stay theirs for the run: looked up once an hour. The header
+  // reads went through both, so both are there.
+  Connection& primary_slot = *connection_slot(kPrimaryConnection);
+  Connection& secondary_slot = *connection_slot(kSecondaryConnection);
+  HourResult refusal;
+  int usual_pairs = 0;  // in a row, in the loop for any length
+  for (; pair < kPairLimit; ++pair) {
+    // The slots as values the compiler cannot carry from one pair to the
+    // next: their fields' places are then taken from them, not kept apart.
+    Connection* primary = &primary_slot;
+    Connection* secondary = &secondary_slot;
+    asm("" : "+r"(primary), "+r"(secondary));
+    LineCommas primary_commas;
+    LineCommas secondary_commas;
+    const PairRead read = read_records<kLengths>(*primary, *secondary, {primary_line, secondary_line},
+                                                 &primary_commas, &secondary_commas);
+    if (read == PairRead::first_ended) [[unlikely]]
+      return {true, pair, ended(HourEnd::primary_end, pair)};
+    // The end of the secondary file drops the primary record just read.
+    if (read == PairRead::second_ended) [[unlikely]]
+      return {true, pair, ended(HourEnd::secondary_end, pair)};
+    bool leave = read == kOtherRun;
+    if constexpr (kLengths == LineLengths::any) {
+      usual_pairs = leave ? usual_pairs + 1 : 0;
+      leave = usual_pairs == kUsualPairsToLeave;
+    }
+    if (leave) [[unlikely]] {
+      if (!combine_pair_out_of_line<kObserved>(state, hour_stamps, primary_commas, secondary_commas, pair, observer,
+                                               refusal))
+        return {true, pair, refusal};
+      return {false, pair + 1, {}};
+    }
+    if (!combine_pair<kObserved>(state, hour_stamps, primary_commas, secondary_commas, pair, observer, refusal))
+      return {true, pair, refusal};
+  }
+  return {true, kPairLimit, ended(HourEnd::pair_limit, kPairLimit)};
+}
+
 // process_hour with an observer (kObserved) or without one: two loops, so
 // that the one without tests nothing for it in any build.
 template <bool kObserved>
 HourResult pair_hour(PairingState& state, std::int32_t day, RunObserver* observer) {
   char* const primary_line = state.primary_line;
   char* const secondary_line = state.secondary_line;
-  CommaTable& commas = state.commas;
   // The primary header is read first: an empty primary file stops the hour
   // before the secondary one is looked at.
   if (!read_record(kPrimaryConnection, primary_line)) return stopped(0, kEndOfFileDuringRead, kPrimaryConnection, 1);
@@ -156,43 +251,14 @@ HourResult pair_hour(PairingState& state, std::int32_t day, RunObserver* observe
     return refused_in_header(state);
   const HourStamps hour_stamps = {hour_start(day, primary_header.hour), hour_start(day, secondary_header.hour),
                                    primary_header.minute, secondary_header.minute};
-
-  // Both slots stay theirs for the run: looked up once an hour. The header
-  // reads went through both, so both are there.
-  Connection& primary_slot = *connection_slot(kPrimaryConnection);
-  Connection& secondary_slot = *connection_slot(kSecondaryConnection);
-  for (int pair = 0; pair < kPairLimit; ++pair) {
-    // The slots as values the compiler cannot carry from one pair to the
-    // next: their fields' places are then taken from them, not kept apart.
-    Connection* primary = &primary_slot;
-    Connection* secondary = &secondary_slot;
-    asm("" : "+r"(primary), "+r"(secondary));
-    LineCommas primary_commas;
-    LineCommas secondary_commas;
-    const PairRead read =
-        read_records(*primary, *secondary, {primary_line, secondary_line}, &primary_commas, &secondary_commas);
-    if (read == PairRead::first_ended) [[unlikely]]
-      return ended(HourEnd::primary_end, pair);
-    // The end of the secondary file drops the primary record just read.
-    if (read == PairRead::second_ended) [[unlikely]]
-      return ended(HourEnd::secondary_end, pair);
-    DayValues values;
-    if (!read_usual_pair(primary_line, primary_commas, secondary_line, secondary_commas, hour_stamps, commas,
-                         state.primary_prefix, values)) [[unlikely]] {
-      // Into a copy, so that `values` can stay in registers.
-      DayValues by_fields;
-      HourResult refusal;
-      if (!read_other_pair(state, hour_stamps, primary_commas, secondary_commas, pair, by_fields, refusal))
-        return refusal;
-      values = by_fields;
-    }
-    if constexpr (kObserved) {
-      tell_pair(*observer, state, pair + 1, values);
-    } else {
-      write_day_line(values);
-    }
+  // The usual loop, and the one for lines of other lengths while they last.
+  PairRunEnd run = {false, 0, {}};
+  for (;;) {
+    run = pair_run<kObserved, LineLengths::usual>(state, hour_stamps, run.next_pair, observer);
+    if (run.hour_ended) return run.end;
+    run = pair_run<kObserved, LineLengths::any>(state, hour_stamps, run.next_pair, observer);
+    if (run.hour_ended) return run.end;
   }
-  return ended(HourEnd::pair_limit, kPairLimit);
 }
 
 // The functions that run for every record pair are marked hot: the compiler

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -176,6 +178,76 @@ TEST(Pairing, TheShorterFileEndsTheHour) {
       std::snprintf(expected, sizeof expected, "%6.1f", ((c.lines - 1) % 1000) / 10.0);
       EXPECT_EQ(lines.back().substr(36), expected) << c.primaries << "/" << c.secondaries;
     }
+  }
+}
+
+// Lines of every length in one hour, in runs that make the pair loop change
+// its way several times (short lines, lines of the usual length of 63 to 95
+// bytes, long ones up to 9000 bytes, both kinds in one pair, runs of 63, 64
+// and 65 pairs of usual lines), and many lines across the buffer's end:
+// the same day lines and end as the same records without their tails.
+TEST(Pairing, LinesOfEveryLengthPairAsTheirShortForms) {
+  enum Kind { kShort, kUsual, kLong };
+  struct Run {
+    Kind primary, secondary;
+    int pairs;
+  };
+  const Run runs[] = {{kUsual, kUsual, 5}, {kLong, kUsual, 3},  {kShort, kShort, 4}, {kUsual, kLong, 2},
+                      {kUsual, kUsual, 63}, {kLong, kLong, 2},  {kUsual, kUsual, 64}, {kUsual, kUsual, 3},
+                      {kShort, kUsual, 1}, {kUsual, kUsual, 65}, {kLong, kShort, 3},  {kUsual, kUsual, 2}};
+  std::mt19937 random(23);
+  auto length_of = [&](Kind kind, std::size_t at_least) -> std::size_t {
+    const std::size_t longs[] = {96, 97, 127, 128, 129, 4000, 9000};
+    if (kind == kShort) return at_least;
+    if (kind == kUsual) return 63 + random() % 33;
+    return random() % 3 == 0 ? longs[random() % 7] : 96 + random() % 300;
+  };
+  // The records themselves short; their last field (never read) made longer.
+  auto padded = [](std::string line, std::size_t length) {
+    if (line.size() < length) line += std::string(length - line.size(), 'X');
+    return line;
+  };
+  std::vector<std::string> p = {kHeader0000}, s = {kHeader0000};
+  std::vector<std::string> p_short = p, s_short = s;
+  auto add_pair = [&](Kind primary_kind, Kind secondary_kind) {
+    const int k = static_cast<int>(p.size());
+    char text[96];
+    std::snprintf(text, sizeof text, "%02d%05d,5419.0201,N,01008.9950,E,1,11,%.1f,%.2f,M,-24.5,M", k % 60, k * 7,
+                  k % 977 / 10.0, k % 3607 / 10.0);
+    const std::string primary_line = text;
+    std::snprintf(text, sizeof text, "%02d%05d,%.1f,T,+1.30", k % 60, k * 11 % 60000, k % 3599 / 10.0);
+    const std::string secondary_line = text;
+    p_short.push_back(primary_line);
+    s_short.push_back(secondary_line);
+    p.push_back(padded(primary_line, length_of(primary_kind, primary_line.size())));
+    s.push_back(padded(secondary_line, length_of(secondary_kind, secondary_line.size())));
+  };
+  for (const Run& run : runs)
+    for (int k = 0; k < run.pairs; ++k) add_pair(run.primary, run.secondary);
+  for (int k = 0; k < 400; ++k) add_pair(static_cast<Kind>(random() % 3), static_cast<Kind>(random() % 3));
+  // Each file ending the hour, and the pair limit.
+  for (int ending = 0; ending < 3; ++ending) {
+    std::vector<std::string> primaries = p, secondaries = s, short_primaries = p_short, short_secondaries = s_short;
+    if (ending == 0) primaries.pop_back(), short_primaries.pop_back();
+    if (ending == 1) secondaries.pop_back(), short_secondaries.pop_back();
+    if (ending == 2) {
+      while (static_cast<int>(primaries.size()) <= kPairLimit + 1) {
+        add_pair(static_cast<Kind>(random() % 3), static_cast<Kind>(random() % 3));
+        primaries.push_back(p.back()), secondaries.push_back(s.back());
+        short_primaries.push_back(p_short.back()), short_secondaries.push_back(s_short.back());
+      }
+    }
+    HourResult result = {};
+    HourResult short_result = {};
+    const std::string day = combine_in_memory(primaries, secondaries, &result);
+    const std::string short_day = combine_in_memory(short_primaries, short_secondaries, &short_result);
+    EXPECT_EQ(lines_of(day), lines_of(short_day)) << "ending " << ending;
+    const HourEnd ends[] = {HourEnd::primary_end, HourEnd::secondary_end, HourEnd::pair_limit};
+    const int pairs = std::min(kPairLimit, static_cast<int>(std::min(primaries.size(), secondaries.size())) - 1);
+    EXPECT_EQ(result.ended_by, ends[ending]);
+    EXPECT_EQ(short_result.ended_by, ends[ending]);
+    EXPECT_EQ(result.pairs, pairs) << "ending " << ending;
+    EXPECT_EQ(lines_of(day).size(), static_cast<std::size_t>(pairs)) << "ending " << ending;
   }
 }
 

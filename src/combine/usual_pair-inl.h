@@ -96,11 +96,13 @@ namespace usual_detail {
 // true. The kernel takes the usual shape (time columns all digits, fields of
 // one to four digits, a point and a digit, or shorter); the field readers the
 // others. For any other pair false, with the table as it was.
-// `prefix` is kept from one call to the next.
+// `prefix` is kept from one call to the next. Inlined in every build: each
+// pair loop's reading.
 
-inline bool read_usual_pair(const char* primary, LineCommas primary_commas, const char* secondary,
-                            LineCommas secondary_commas, const HourStamps& hour, CommaTable& table, CommaPrefix& prefix,
-                            DayValues& values) {
+[[gnu::always_inline]] inline bool read_usual_pair(const char* primary, LineCommas primary_commas,
+                                                   const char* secondary, LineCommas secondary_commas,
+                                                   const HourStamps& hour, CommaTable& table, CommaPrefix& prefix,
+                                                   DayValues& values) {
   // The primary's commas from the 7th: its first 6 taken off at once when
   // its first 7 stand where the last primary line's did, otherwise one by
   // one, and the prefix kept for the next line. Then the secondary's from the 2nd.

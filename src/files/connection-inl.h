@@ -56,46 +56,70 @@ struct MarkedRead {
   ByteMarks* marks;
 };
 
-// Which read of two found no line.
-enum class PairRead { both, first_ended, second_ended };
+// What read_marked_lines found: both lines (`both_other_length` when the
+// pass took one of them of another length than the usual one), or which
+// read of the two found no line.
+enum class PairRead { both, both_other_length, first_ended, second_ended };
 
 // read_marked_line of `first`, then of `second` when the first gave a line,
-// on two different connections: the usual pair under both guards at once.
-// Inlined in every build: the pair loop's one call.
+// on two different connections: the usual pair under both guards at once,
+// with the line pass for `kLengths`. Inlined in every build: the pair
+// loop's one call.
+template <LineLengths kLengths = LineLengths::usual>
 [[gnu::always_inline]] inline PairRead read_marked_lines(const MarkedRead& first, const MarkedRead& second,
                                                          Recovery recovery) {
   // Both guards marked held with one look at the end of the run; each pass
-  // works only on its own connection. The first line's marks are stored once the second line is read too, so
-  // that they stay in registers until then.
+  // works only on its own connection. The first line's marks are stored
+  // once the second line is read too, so that they stay in registers until
+  // then.
   ByteMarks first_found;
   first.slot.in_use.lock_with(second.slot.in_use);
-  if (padded_line_in_pass(first.slot.lines, first.field, first.length, first.mark, &first_found)) [[likely]] {
+  const PassTaken first_taken =
+      padded_line_in_pass_of<kLengths>(first.slot.lines, first.field, first.length, first.mark, &first_found);
+  if (first_taken != PassTaken::none) [[likely]] {
+    if constexpr (kLengths == LineLengths::usual) {
+      // The usual loop leaves after this pair: the second line as a single
+      // read, out of the usual path.
+      if (first_taken == PassTaken::other_length) [[unlikely]] {
+        second.slot.in_use.unlock();
+        first.slot.in_use.unlock();
+        *first.marks = marks_below(first_found, first.reach);
+        if (read_marked_line(second.slot, second.number, second.field, second.length, second.mark, second.reach,
+                             second.marks, recovery) != ReadResult::line)
+          return PairRead::second_ended;
+        return PairRead::both_other_length;
+      }
+    }
     ByteMarks second_found;
-    if (padded_line_in_pass(second.slot.lines, second.field, second.length, second.mark, &second_found))
-        [[likely]] {
+    const PassTaken second_taken =
+        padded_line_in_pass_of<kLengths>(second.slot.lines, second.field, second.length, second.mark, &second_found);
+    if (second_taken != PassTaken::none) [[likely]] {
       second.slot.in_use.unlock();
       first.slot.in_use.unlock();
       *first.marks = marks_below(first_found, first.reach);
       *second.marks = marks_below(second_found, second.reach);
-      return PairRead::both;
+      return (first_taken == PassTaken::other_length) | (second_taken == PassTaken::other_length)
+                 ? PairRead::both_other_length
+                 : PairRead::both;
     }
     second.slot.in_use.unlock();
     first.slot.in_use.unlock();
     *first.marks = marks_below(first_found, first.reach);
-  } else {
-    second.slot.in_use.unlock();
-    first.slot.in_use.unlock();
-    if (read_marked_line(first.slot, first.number, first.field, first.length, first.mark, first.reach, first.marks,
-                         recovery) != ReadResult::line)
-      return PairRead::first_ended;
+    if (read_marked_line(second.slot, second.number, second.field, second.length, second.mark, second.reach,
+                         second.marks, recovery) != ReadResult::line)
+      return PairRead::second_ended;
+    return first_taken == PassTaken::other_length ? PairRead::both_other_length : PairRead::both;
   }
+  second.slot.in_use.unlock();
+  first.slot.in_use.unlock();
+  if (read_marked_line(first.slot, first.number, first.field, first.length, first.mark, first.reach, first.marks,
+                       recovery) != ReadResult::line)
+    return PairRead::first_ended;
   if (read_marked_line(second.slot, second.number, second.field, second.length, second.mark, second.reach,
                        second.marks, recovery) != ReadResult::line)
     return PairRead::second_ended;
   return PairRead::both;
 }
-
-
 
 }  // namespace corvane
 

@@ -178,18 +178,18 @@ TEST(Connection, PairOfMarkedReadsIsTwoSingleReads) {
     std::string second;
   };
   const Pair pairs[] = {
-      {PairRead::both, wide, wide},        // both long
-      {PairRead::both, wide, ",two"},      // the second short
-      {PairRead::both, "short,1", wide},   // the first short
-      {PairRead::both, wide, wide},        // the first file's last line
-      {PairRead::first_ended, "", ""},     // the second file not read
+      {PairRead::both, wide, wide},                            // both of the usual length
+      {PairRead::both_other_length, wide, ",two"},             // the second short
+      {PairRead::both_other_length, "short,1", wide},          // the first short
+      {PairRead::both, wide, wide},                            // the first file's last line
+      {PairRead::first_ended, "", ""},                         // the second file not read
   };
   for (const Pair& pair : pairs) {
     const PairRead read = read_marked_lines({*connection_slot(1), 1, first, 90, ',', 64, &first_marks},
                                            {*connection_slot(2), 2, second, 90, ',', 90, &second_marks},
                                            Recovery::returned);
     ASSERT_EQ(read, pair.read) << pair.first;
-    if (read != PairRead::both) break;
+    if (read != PairRead::both && read != PairRead::both_other_length) break;
     EXPECT_EQ(text(first), pair.first);
     EXPECT_EQ(text(second), pair.second);
     const ByteMarks first_expected = kernels::chosen::mark_bytes(first, 64, ',');

@@ -13,6 +13,38 @@
 
 namespace corvane {
 
+// The lines a loop of line passes expects: of the usual length (the line
+// feed at byte 64 to 95 of the pending bytes), or of any length, the pass
+// then taking short and long lines in line too (pass_line_any_length).
+enum class LineLengths { usual, any };
+
+// What padded_line_in_pass_of did: no line taken, a line of the usual
+// length taken, or one of another length.
+enum class PassTaken { none, usual_length, other_length };
+
+// padded_line_in_pass (below) with the pass for `kLengths`, also telling
+// whether the line taken is of the usual length. (Where the pass takes the
+// usual line in line, the place of its line feed is known there, and the
+// test costs nothing.)
+template <LineLengths kLengths>
+[[gnu::always_inline]] inline PassTaken padded_line_in_pass_of(LineBuffer& b, char* field, std::size_t length,
+                                                               char mark, ByteMarks* marks) {
+  const std::size_t pending = b.pending_count();
+  if (pending < kPassBytes) [[unlikely]] {
+    if (pending == 0 || static_cast<std::size_t>(b.bytes + b.capacity - b.next) < kPassBytes)
+      return PassTaken::none;
+  }
+  PassedLine line;
+  const bool taken = kLengths == LineLengths::usual
+                         ? kernels::chosen::pass_line(b.next, pending, field, length, mark, &line)
+                         : kernels::chosen::pass_line_any_length(b.next, pending, field, length, mark, &line);
+  if (!taken) [[unlikely]]
+    return PassTaken::none;
+  b.next += line.feed + 1;
+  *marks = line.marks;
+  return line.feed - 64 < kPassBytes - 64 ? PassTaken::usual_length : PassTaken::other_length;
+}
+
 // The line pass on the buffer's pending bytes, into a padded field of
 // `length` bytes (16 to 96), with the marks of `mark` (not a blank) in the
 // filled field. Taken when some bytes are pending, 96 bytes of the buffer
@@ -22,16 +54,7 @@ namespace corvane {
 // may have been written).
 [[gnu::always_inline]] inline bool padded_line_in_pass(LineBuffer& b, char* field, std::size_t length, char mark,
                                                        ByteMarks* marks) {
-  const std::size_t pending = b.pending_count();
-  if (pending < kPassBytes) [[unlikely]] {
-    if (pending == 0 || static_cast<std::size_t>(b.bytes + b.capacity - b.next) < kPassBytes) return false;
-  }
-  PassedLine line;
-  if (!kernels::chosen::pass_line(b.next, pending, field, length, mark, &line)) [[unlikely]]
-    return false;
-  b.next += line.feed + 1;
-  *marks = line.marks;
-  return true;
+  return padded_line_in_pass_of<LineLengths::usual>(b, field, length, mark, marks) != PassTaken::none;
 }
 
 // next_line_to_field into a padded field, then the marks of the field.

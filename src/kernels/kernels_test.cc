@@ -386,6 +386,10 @@ void check_lowest_bit(std::size_t (*lowest_bit)(std::uint64_t)) {
 #define CORVANE_KERNEL_SET_TESTS(set)                                                               \
   TEST(Kernels_##set, LinePassReadsAsThePlainReading) { check_line_pass(&kernels::set::pass_line); } \
   TEST(Kernels_##set, UsualLinesPassAsThePlainReading) { check_usual_lines(&kernels::set::pass_line); } \
+  TEST(Kernels_##set, AnyLengthPassReadsAsThePlainReading) {                                        \
+    check_line_pass(&kernels::set::pass_line_any_length);                                           \
+    check_usual_lines(&kernels::set::pass_line_any_length);                                         \
+  }                                                                                                 \
   TEST(Kernels_##set, MarkBytesMarksEveryByteOfTheValue) { check_mark_bytes(&kernels::set::mark_bytes); } \
   TEST(Kernels_##set, PairTimesReadAsTheIntegerFields) {                                            \
     check_pair_times(&kernels::set::pair_times, &kernels::set::read_pair);                        \

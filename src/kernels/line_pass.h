@@ -57,6 +57,17 @@ struct PassedLine {
 //
 // And
 //
+//   bool pass_line_any_length(const char* from, std::size_t pending,
+//                             char* field, std::size_t length, char mark,
+//                             PassedLine* line);
+//
+// pass_line, with the same result for every line, for a loop whose lines
+// are often not of the usual length (a line feed before byte 64 or past
+// byte 95): where a set has a way for those it takes them in line too, at
+// the cost of more code and registers where it is used.
+//
+// And
+//
 //   ByteMarks mark_bytes(const char* field, std::size_t length, char mark);
 //
 // the marks of `mark` in the first `length` bytes (up to 128) of `field`;

@@ -92,6 +92,12 @@ inline ByteMarks mark_bytes(const char* field, std::size_t length, char mark) {
   return found;
 }
 
+// pass_line itself: this set has no other way for lines of other lengths.
+[[gnu::always_inline]] inline bool pass_line_any_length(const char* from, std::size_t pending, char* field,
+                                                        std::size_t length, char mark, PassedLine* line) {
+  return pass_line(from, pending, field, length, mark, line);
+}
+
 }  // namespace corvane::kernels::neon
 
 #endif  // CORVANE_KERNELS_LINE_PASS_NEON_INL_H_

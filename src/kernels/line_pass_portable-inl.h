@@ -202,6 +202,12 @@ inline ByteMarks ascii_marks(const char* from, char mark) {
   return true;
 }
 
+// pass_line itself: this set has no other way for lines of other lengths.
+[[gnu::always_inline]] inline bool pass_line_any_length(const char* from, std::size_t pending, char* field,
+                                                        std::size_t length, char mark, PassedLine* line) {
+  return pass_line(from, pending, field, length, mark, line);
+}
+
 }  // namespace corvane::kernels::portable
 
 #endif  // CORVANE_KERNELS_LINE_PASS_PORTABLE_INL_H_
