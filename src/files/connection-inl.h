@@ -98,7 +98,7 @@ template <LineLengths kLengths = LineLengths::usual>
       first.slot.in_use.unlock();
       *first.marks = marks_below(first_found, first.reach);
       *second.marks = marks_below(second_found, second.reach);
-      return (first_taken == PassTaken::other_length) | (second_taken == PassTaken::other_length)
+      return ((first_taken == PassTaken::other_length) | (second_taken == PassTaken::other_length))
                  ? PairRead::both_other_length
                  : PairRead::both;
     }
