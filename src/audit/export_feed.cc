@@ -188,9 +188,15 @@ void ExportFeed::make_records(const DayLineBlock& block) {
       for (exports::ExportSink* sink : exports_) sink->add_run(block.runs[next_run].second);
     }
   };
+  int year_of = -1;  // the run year new_year is for
+  std::optional<std::int64_t> new_year;
   for (std::size_t k = 0; k < block.lines.size(); ++k) {
     add_runs(k);
     const DayLineCopy& copy = block.lines[k];
+    if (copy.run_year != year_of) {
+      year_of = copy.run_year;
+      new_year = exports::new_year_of_run(year_of);
+    }
     PairObservation pair{};
     pair.pair = copy.pair;
     pair.values = copy.values;
@@ -198,10 +204,7 @@ void ExportFeed::make_records(const DayLineBlock& block) {
     pair.stale_primary_field9 = copy.stale_primary_field9;
     pair.stale_primary_field8 = copy.stale_primary_field8;
     const exports::DayLinePlace place{copy.run_year, block.day_files[copy.day_file], copy.day, copy.line};
-    char image[kDayImageRoom];
-    OutputLine composed(kDayConnection);
-    const std::string_view text = day_line_text(image, composed, copy.values).substr(0, kDayTextBytes);
-    exports::ExportRecord record = exports::pair_record(pair, text, place, max_skew_s_);
+    exports::ExportRecord record = exports::pair_record(pair, place, new_year, max_skew_s_);
     record.latitude = copy.latitude;
     record.longitude = copy.longitude;
     for (std::size_t e = 0; e < exports_.size(); ++e) {
