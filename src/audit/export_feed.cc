@@ -99,7 +99,8 @@ void DayLineBlock::clear() {
 ExportFeed::ExportFeed(exports::ExportMetadata metadata, double max_skew_s, std::optional<PositionFields> position,
                        std::vector<exports::ExportSink*> exports, std::size_t block_lines)
     : metadata_(std::move(metadata)), max_skew_s_(max_skew_s), position_(position), exports_(std::move(exports)),
-      failures_(exports_.size()), block_lines_(block_lines == 0 ? 1 : block_lines) {
+      failures_(exports_.size()), commits_(exports_.size()), commit_tried_(exports_.size(), 0),
+      commit_failures_(exports_.size()), block_lines_(block_lines == 0 ? 1 : block_lines) {
   metadata_.with_position = position_.has_value();
   filling_.lines.reserve(block_lines_);
 }
@@ -256,14 +257,19 @@ void ExportFeed::stop() {
 bool ExportFeed::finish(const RunEnd&) {
   stop();
   for (exports::ExportSink* sink : exports_) sink->records_end();
-  // Side by side: each ends by waiting for its disk, and the NetCDF export
-  // also for its last chunk.
+  // Side by side: each ends by waiting for its disk (the NetCDF export also
+  // for its last chunk), then is put in place while the others finish.
   std::vector<exports::ExportOutcome> outcomes(exports_.size());
+  const auto finish_one = [this, &outcomes](std::size_t k) {
+    outcomes[k] = exports_[k]->finish();
+    if (outcomes[k] || failures_[k] || !commits_[k]) return;
+    commit_tried_[k] = 1;
+    std::string why;
+    if (!commits_[k](&why)) commit_failures_[k] = std::move(why);
+  };
   std::vector<std::thread> others;
-  for (std::size_t k = 1; k < exports_.size(); ++k) {
-    others.emplace_back([this, k, &outcomes] { outcomes[k] = exports_[k]->finish(); });
-  }
-  if (!exports_.empty()) outcomes[0] = exports_[0]->finish();
+  for (std::size_t k = 1; k < exports_.size(); ++k) others.emplace_back(finish_one, k);
+  if (!exports_.empty()) finish_one(0);
   for (std::thread& other : others) other.join();
   bool whole = true;
   for (std::size_t k = 0; k < exports_.size(); ++k) {

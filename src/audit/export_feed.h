@@ -4,6 +4,7 @@
 #define CORVANE_AUDIT_EXPORT_FEED_H_
 
 #include <condition_variable>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -83,6 +84,16 @@ class ExportFeed final : public Sink {
   // The first failure of export `k`, if any; read after finish().
   const exports::ExportOutcome& failure(std::size_t k) const { return failures_[k]; }
 
+  // Puts an export's file in place: false, with the reason in *why, when it
+  // cannot. Run on the export's own thread as soon as the export has
+  // finished whole, beside the other exports' finishing.
+  using Commit = std::function<bool(std::string* why)>;
+  void set_commit(std::size_t k, Commit commit) { commits_[k] = std::move(commit); }
+  // Whether export `k`'s commit was tried, and why it failed if it did
+  // (empty when it put the file in place); read after finish().
+  bool commit_tried(std::size_t k) const { return commit_tried_[k] != 0; }
+  const std::optional<std::string>& commit_failure(std::size_t k) const { return commit_failures_[k]; }
+
  private:
   void take(std::size_t k, exports::ExportOutcome outcome);
   void hand_over();
@@ -96,6 +107,9 @@ class ExportFeed final : public Sink {
   std::optional<PositionFields> position_;
   std::vector<exports::ExportSink*> exports_;
   std::vector<exports::ExportOutcome> failures_;
+  std::vector<Commit> commits_;
+  std::vector<char> commit_tried_;  // not vector<bool>: set from several threads
+  std::vector<std::optional<std::string>> commit_failures_;
   int run_year_ = 0;  // of the settings run under way
   std::string day_file_path_;  // of the day line before, as the audit names it
   std::string day_file_;       // its name in the run directory
