@@ -92,6 +92,7 @@ std::optional<exports::ValueNames> parse_value_names(const std::string& text, st
 
 void DayLineBlock::clear() {
   lines.clear();
+  positions.clear();
   day_files.clear();
   runs.clear();
 }
@@ -103,6 +104,7 @@ ExportFeed::ExportFeed(exports::ExportMetadata metadata, double max_skew_s, std:
       commit_failures_(exports_.size()), block_lines_(block_lines == 0 ? 1 : block_lines) {
   metadata_.with_position = position_.has_value();
   filling_.lines.reserve(block_lines_);
+  if (position_) filling_.positions.reserve(block_lines_);
 }
 
 ExportFeed::~ExportFeed() {
@@ -126,7 +128,6 @@ void ExportFeed::begin(const RunHead& head) {
   std::optional<exports::SettingsRun> run;
   if (head.settings) {
     const SettingsValues& s = *head.settings;
-    run_year_ = s.year;
     run = exports::SettingsRun{head.settings_file, s.primary_prefix, s.secondary_prefix, s.year, s.first_day,
                                s.last_day};
   }
@@ -136,6 +137,7 @@ void ExportFeed::begin(const RunHead& head) {
   }
   begun_ = true;
   if (run) metadata_.runs.push_back(*run);
+  record_year_ = run ? run->year : 0;
   // The exports begin on the feed's thread (the NetCDF file is made there)
   // while the pass goes on.
   worker_ = std::thread([this] {
@@ -160,19 +162,18 @@ void ExportFeed::day_line(const DayLineFacts& line) {
   DayLineCopy copy;
   const PairObservation& pair = line.pair;
   copy.values = pair.values;
+  copy.line = line.line;
   copy.pair = pair.pair;
   copy.day = line.day;
-  copy.line = line.line;
   copy.day_file = static_cast<std::uint32_t>(b.day_files.size() - 1);
-  copy.run_year = run_year_;
-  copy.stale_secondary_field2 = pair.stale_secondary_field2;
-  copy.stale_primary_field9 = pair.stale_primary_field9;
-  copy.stale_primary_field8 = pair.stale_primary_field8;
-  if (position_) {
-    copy.latitude = degrees(pair.primary_line, position_->latitude, exports::Axis::latitude);
-    copy.longitude = degrees(pair.primary_line, position_->longitude, exports::Axis::longitude);
-  }
+  copy.stale = static_cast<std::uint8_t>((pair.stale_secondary_field2 ? kStaleSecondaryField2 : 0) |
+                                         (pair.stale_primary_field9 ? kStalePrimaryField9 : 0) |
+                                         (pair.stale_primary_field8 ? kStalePrimaryField8 : 0));
   b.lines.push_back(copy);
+  if (position_) {
+    b.positions.push_back({degrees(pair.primary_line, position_->latitude, exports::Axis::latitude),
+                           degrees(pair.primary_line, position_->longitude, exports::Axis::longitude)});
+  }
   if (!worker_.joinable()) {
     // Not begun: the exports say so themselves.
     make_records(b);
@@ -186,28 +187,31 @@ void ExportFeed::make_records(const DayLineBlock& block) {
   std::size_t next_run = 0;
   const auto add_runs = [&](std::size_t before) {
     for (; next_run < block.runs.size() && block.runs[next_run].first <= before; ++next_run) {
+      record_year_ = block.runs[next_run].second.year;
       for (exports::ExportSink* sink : exports_) sink->add_run(block.runs[next_run].second);
     }
   };
-  int year_of = -1;  // the run year new_year is for
+  int year_of = record_year_ - 1;  // the run year new_year is for
   std::optional<std::int64_t> new_year;
   for (std::size_t k = 0; k < block.lines.size(); ++k) {
     add_runs(k);
     const DayLineCopy& copy = block.lines[k];
-    if (copy.run_year != year_of) {
-      year_of = copy.run_year;
+    if (record_year_ != year_of) {
+      year_of = record_year_;
       new_year = exports::new_year_of_run(year_of);
     }
     PairObservation pair{};
     pair.pair = copy.pair;
     pair.values = copy.values;
-    pair.stale_secondary_field2 = copy.stale_secondary_field2;
-    pair.stale_primary_field9 = copy.stale_primary_field9;
-    pair.stale_primary_field8 = copy.stale_primary_field8;
-    const exports::DayLinePlace place{copy.run_year, block.day_files[copy.day_file], copy.day, copy.line};
+    pair.stale_secondary_field2 = (copy.stale & kStaleSecondaryField2) != 0;
+    pair.stale_primary_field9 = (copy.stale & kStalePrimaryField9) != 0;
+    pair.stale_primary_field8 = (copy.stale & kStalePrimaryField8) != 0;
+    const exports::DayLinePlace place{record_year_, block.day_files[copy.day_file], copy.day, copy.line};
     exports::ExportRecord record = exports::pair_record(pair, place, new_year, max_skew_s_);
-    record.latitude = copy.latitude;
-    record.longitude = copy.longitude;
+    if (!block.positions.empty()) {
+      record.latitude = block.positions[k].latitude;
+      record.longitude = block.positions[k].longitude;
+    }
     for (std::size_t e = 0; e < exports_.size(); ++e) {
       if (!failures_[e]) take(e, exports_[e]->record(record));
     }
@@ -225,6 +229,7 @@ void ExportFeed::hand_over() {
   changed_.notify_all();
   filling_.clear();
   filling_.lines.reserve(block_lines_);
+  if (position_) filling_.positions.reserve(block_lines_);
 }
 
 void ExportFeed::work() {
