@@ -149,9 +149,17 @@ ExportOutcome CsvExport::record(const ExportRecord& record) {
   }
   p = put_integer(record.day_file_line, p);
   *p++ = ',';
+  char* const primary = p;
   p = put_integer(record.primary_line, p);
   *p++ = ',';
-  p = put_integer(record.secondary_line, p);
+  if (record.secondary_line == record.primary_line) {
+    // Both records of a pair are on the same line of their files.
+    const std::size_t length = static_cast<std::size_t>(p - 1 - primary);
+    std::memmove(p, primary, length);
+    p += length;
+  } else {
+    p = put_integer(record.secondary_line, p);
+  }
   if (with_position_) {
     *p++ = ',';
     p = put_value(record.latitude, 7, p);

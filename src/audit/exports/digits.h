@@ -42,7 +42,7 @@ inline int digit_count(std::uint64_t value) {
 
 // `value`'s digits, without leading zeros, at `out` (room for 20); returns their end.
 inline char* put_digits(std::uint64_t value, char* out) {
-  // Below 10,000, the usual: by their count, without a loop.
+  // Below 1,000,000, the usual: by their count, without a loop.
   if (value < 100) {
     if (value < 10) {
       *out = static_cast<char>('0' + value);
@@ -59,6 +59,18 @@ inline char* put_digits(std::uint64_t value, char* out) {
       out = put_two_digits(high, out);
     }
     return put_two_digits(small - high * 100, out);
+  }
+  if (value < 1'000'000) {
+    const auto small = static_cast<std::uint32_t>(value);
+    const std::uint32_t high = small / 10'000;
+    const std::uint32_t low = small - high * 10'000;
+    if (high < 10) {
+      *out++ = static_cast<char>('0' + high);
+    } else {
+      out = put_two_digits(high, out);
+    }
+    out = put_two_digits(low / 100, out);
+    return put_two_digits(low % 100, out);
   }
   char* const end = out + digit_count(value);
   char* p = end;
