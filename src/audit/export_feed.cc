@@ -146,17 +146,24 @@ void ExportFeed::begin(const RunHead& head) {
   });
 }
 
+void ExportFeed::add_day_file(std::string_view path) {
+  if (path != day_file_path_) {
+    // Named as in the run directory, where corvane writes it.
+    day_file_path_ = path;
+    const std::size_t slash = day_file_path_.rfind('/');
+    day_file_ = slash == std::string::npos ? day_file_path_ : day_file_path_.substr(slash + 1);
+  }
+  filling_.day_files.push_back(day_file_);
+}
+
+void ExportFeed::add_position(std::string_view primary_line) {
+  filling_.positions.push_back({degrees(primary_line, position_->latitude, exports::Axis::latitude),
+                                degrees(primary_line, position_->longitude, exports::Axis::longitude)});
+}
+
 void ExportFeed::day_line(const DayLineFacts& line) {
   DayLineBlock& b = filling_;
-  if (line.day_file != day_file_path_ || b.day_files.empty()) {
-    if (line.day_file != day_file_path_) {
-      // Named as in the run directory, where corvane writes it.
-      day_file_path_ = line.day_file;
-      const std::size_t slash = day_file_path_.rfind('/');
-      day_file_ = slash == std::string::npos ? day_file_path_ : day_file_path_.substr(slash + 1);
-    }
-    b.day_files.push_back(day_file_);
-  }
+  if (line.day_file != day_file_path_ || b.day_files.empty()) [[unlikely]] add_day_file(line.day_file);
   // Made on the stack and stored in one go: the block's memory was last
   // read on the feed's thread, and each store to it waits for it.
   DayLineCopy copy;
@@ -170,10 +177,7 @@ void ExportFeed::day_line(const DayLineFacts& line) {
                                          (pair.stale_primary_field9 ? kStalePrimaryField9 : 0) |
                                          (pair.stale_primary_field8 ? kStalePrimaryField8 : 0));
   b.lines.push_back(copy);
-  if (position_) {
-    b.positions.push_back({degrees(pair.primary_line, position_->latitude, exports::Axis::latitude),
-                           degrees(pair.primary_line, position_->longitude, exports::Axis::longitude)});
-  }
+  if (position_) [[unlikely]] add_position(pair.primary_line);
   if (!worker_.joinable()) {
     // Not begun: the exports say so themselves.
     make_records(b);

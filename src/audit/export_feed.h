@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -101,6 +102,10 @@ class ExportFeed final : public Sink {
 
  private:
   void take(std::size_t k, exports::ExportOutcome outcome);
+  // A line of another day file than the line before's, or the block's first.
+  [[gnu::noinline]] void add_day_file(std::string_view path);
+  // The line's position, read from its primary record.
+  [[gnu::noinline]] void add_position(std::string_view primary_line);
   void hand_over();
   void work();
   void make_records(const DayLineBlock& block);
