@@ -92,6 +92,7 @@ std::optional<exports::ValueNames> parse_value_names(const std::string& text, st
 
 void DayLineBlock::clear() {
   lines.clear();
+  positions.clear();
   day_files.clear();
   runs.clear();
 }
@@ -99,9 +100,11 @@ void DayLineBlock::clear() {
 ExportFeed::ExportFeed(exports::ExportMetadata metadata, double max_skew_s, std::optional<PositionFields> position,
                        std::vector<exports::ExportSink*> exports, std::size_t block_lines)
     : metadata_(std::move(metadata)), max_skew_s_(max_skew_s), position_(position), exports_(std::move(exports)),
-      failures_(exports_.size()), block_lines_(block_lines == 0 ? 1 : block_lines) {
+      failures_(exports_.size()), commits_(exports_.size()), commit_tried_(exports_.size(), 0),
+      commit_failures_(exports_.size()), block_lines_(block_lines == 0 ? 1 : block_lines) {
   metadata_.with_position = position_.has_value();
   filling_.lines.reserve(block_lines_);
+  if (position_) filling_.positions.reserve(block_lines_);
 }
 
 ExportFeed::~ExportFeed() {
@@ -125,7 +128,6 @@ void ExportFeed::begin(const RunHead& head) {
   std::optional<exports::SettingsRun> run;
   if (head.settings) {
     const SettingsValues& s = *head.settings;
-    run_year_ = s.year;
     run = exports::SettingsRun{head.settings_file, s.primary_prefix, s.secondary_prefix, s.year, s.first_day,
                                s.last_day};
   }
@@ -135,6 +137,7 @@ void ExportFeed::begin(const RunHead& head) {
   }
   begun_ = true;
   if (run) metadata_.runs.push_back(*run);
+  record_year_ = run ? run->year : 0;
   // The exports begin on the feed's thread (the NetCDF file is made there)
   // while the pass goes on.
   worker_ = std::thread([this] {
@@ -143,35 +146,38 @@ void ExportFeed::begin(const RunHead& head) {
   });
 }
 
+void ExportFeed::add_day_file(std::string_view path) {
+  if (path != day_file_path_) {
+    // Named as in the run directory, where corvane writes it.
+    day_file_path_ = path;
+    const std::size_t slash = day_file_path_.rfind('/');
+    day_file_ = slash == std::string::npos ? day_file_path_ : day_file_path_.substr(slash + 1);
+  }
+  filling_.day_files.push_back(day_file_);
+}
+
+void ExportFeed::add_position(std::string_view primary_line) {
+  filling_.positions.push_back({degrees(primary_line, position_->latitude, exports::Axis::latitude),
+                                degrees(primary_line, position_->longitude, exports::Axis::longitude)});
+}
+
 void ExportFeed::day_line(const DayLineFacts& line) {
   DayLineBlock& b = filling_;
-  if (line.day_file != day_file_path_ || b.day_files.empty()) {
-    if (line.day_file != day_file_path_) {
-      // Named as in the run directory, where corvane writes it.
-      day_file_path_ = line.day_file;
-      const std::size_t slash = day_file_path_.rfind('/');
-      day_file_ = slash == std::string::npos ? day_file_path_ : day_file_path_.substr(slash + 1);
-    }
-    b.day_files.push_back(day_file_);
-  }
+  if (line.day_file != day_file_path_ || b.day_files.empty()) [[unlikely]] add_day_file(line.day_file);
   // Made on the stack and stored in one go: the block's memory was last
   // read on the feed's thread, and each store to it waits for it.
   DayLineCopy copy;
   const PairObservation& pair = line.pair;
   copy.values = pair.values;
+  copy.line = line.line;
   copy.pair = pair.pair;
   copy.day = line.day;
-  copy.line = line.line;
   copy.day_file = static_cast<std::uint32_t>(b.day_files.size() - 1);
-  copy.run_year = run_year_;
-  copy.stale_secondary_field2 = pair.stale_secondary_field2;
-  copy.stale_primary_field9 = pair.stale_primary_field9;
-  copy.stale_primary_field8 = pair.stale_primary_field8;
-  if (position_) {
-    copy.latitude = degrees(pair.primary_line, position_->latitude, exports::Axis::latitude);
-    copy.longitude = degrees(pair.primary_line, position_->longitude, exports::Axis::longitude);
-  }
+  copy.stale = static_cast<std::uint8_t>((pair.stale_secondary_field2 ? kStaleSecondaryField2 : 0) |
+                                         (pair.stale_primary_field9 ? kStalePrimaryField9 : 0) |
+                                         (pair.stale_primary_field8 ? kStalePrimaryField8 : 0));
   b.lines.push_back(copy);
+  if (position_) [[unlikely]] add_position(pair.primary_line);
   if (!worker_.joinable()) {
     // Not begun: the exports say so themselves.
     make_records(b);
@@ -185,25 +191,31 @@ void ExportFeed::make_records(const DayLineBlock& block) {
   std::size_t next_run = 0;
   const auto add_runs = [&](std::size_t before) {
     for (; next_run < block.runs.size() && block.runs[next_run].first <= before; ++next_run) {
+      record_year_ = block.runs[next_run].second.year;
       for (exports::ExportSink* sink : exports_) sink->add_run(block.runs[next_run].second);
     }
   };
+  int year_of = record_year_ - 1;  // the run year new_year is for
+  std::optional<std::int64_t> new_year;
   for (std::size_t k = 0; k < block.lines.size(); ++k) {
     add_runs(k);
     const DayLineCopy& copy = block.lines[k];
+    if (record_year_ != year_of) {
+      year_of = record_year_;
+      new_year = exports::new_year_of_run(year_of);
+    }
     PairObservation pair{};
     pair.pair = copy.pair;
     pair.values = copy.values;
-    pair.stale_secondary_field2 = copy.stale_secondary_field2;
-    pair.stale_primary_field9 = copy.stale_primary_field9;
-    pair.stale_primary_field8 = copy.stale_primary_field8;
-    const exports::DayLinePlace place{copy.run_year, block.day_files[copy.day_file], copy.day, copy.line};
-    char image[kDayImageRoom];
-    OutputLine composed(kDayConnection);
-    const std::string_view text = day_line_text(image, composed, copy.values).substr(0, kDayTextBytes);
-    exports::ExportRecord record = exports::pair_record(pair, text, place, max_skew_s_);
-    record.latitude = copy.latitude;
-    record.longitude = copy.longitude;
+    pair.stale_secondary_field2 = (copy.stale & kStaleSecondaryField2) != 0;
+    pair.stale_primary_field9 = (copy.stale & kStalePrimaryField9) != 0;
+    pair.stale_primary_field8 = (copy.stale & kStalePrimaryField8) != 0;
+    const exports::DayLinePlace place{record_year_, block.day_files[copy.day_file], copy.day, copy.line};
+    exports::ExportRecord record = exports::pair_record(pair, place, new_year, max_skew_s_);
+    if (!block.positions.empty()) {
+      record.latitude = block.positions[k].latitude;
+      record.longitude = block.positions[k].longitude;
+    }
     for (std::size_t e = 0; e < exports_.size(); ++e) {
       if (!failures_[e]) take(e, exports_[e]->record(record));
     }
@@ -221,6 +233,7 @@ void ExportFeed::hand_over() {
   changed_.notify_all();
   filling_.clear();
   filling_.lines.reserve(block_lines_);
+  if (position_) filling_.positions.reserve(block_lines_);
 }
 
 void ExportFeed::work() {
@@ -253,14 +266,19 @@ void ExportFeed::stop() {
 bool ExportFeed::finish(const RunEnd&) {
   stop();
   for (exports::ExportSink* sink : exports_) sink->records_end();
-  // Side by side: each ends by waiting for its disk, and the NetCDF export
-  // also for its last chunk.
+  // Side by side: each ends by waiting for its disk (the NetCDF export also
+  // for its last chunk), then is put in place while the others finish.
   std::vector<exports::ExportOutcome> outcomes(exports_.size());
+  const auto finish_one = [this, &outcomes](std::size_t k) {
+    outcomes[k] = exports_[k]->finish();
+    if (outcomes[k] || failures_[k] || !commits_[k]) return;
+    commit_tried_[k] = 1;
+    std::string why;
+    if (!commits_[k](&why)) commit_failures_[k] = std::move(why);
+  };
   std::vector<std::thread> others;
-  for (std::size_t k = 1; k < exports_.size(); ++k) {
-    others.emplace_back([this, k, &outcomes] { outcomes[k] = exports_[k]->finish(); });
-  }
-  if (!exports_.empty()) outcomes[0] = exports_[0]->finish();
+  for (std::size_t k = 1; k < exports_.size(); ++k) others.emplace_back(finish_one, k);
+  if (!exports_.empty()) finish_one(0);
   for (std::thread& other : others) other.join();
   bool whole = true;
   for (std::size_t k = 0; k < exports_.size(); ++k) {

@@ -4,11 +4,13 @@
 #define CORVANE_AUDIT_EXPORT_FEED_H_
 
 #include <condition_variable>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -35,25 +37,30 @@ std::optional<PositionFields> parse_position_fields(const std::string& text);
 // with the reason in *why, otherwise.
 std::optional<exports::ValueNames> parse_value_names(const std::string& text, std::string* why);
 
-// A day line as the pass gives it: what its export record is made from. Its
-// characters are composed again from the values on the feed's thread.
+// A day line as the pass gives it: what its export record is made from, in
+// one cache line. Its characters are composed again from the values on the
+// feed's thread; its run's year is known there from the runs begun.
 struct DayLineCopy {
   DayValues values;
+  std::int64_t line = 0;
   std::int32_t pair = 0;
   std::int32_t day = 0;
-  std::int64_t line = 0;
   std::uint32_t day_file = 0;  // index into the block's day files
-  int run_year = 0;
-  bool stale_secondary_field2 = false;
-  bool stale_primary_field9 = false;
-  bool stale_primary_field8 = false;
-  std::optional<double> latitude, longitude;  // read on the pass's thread: they need the primary line
+  std::uint8_t stale = 0;      // kStale* bits: values read between an earlier record's commas
+};
+inline constexpr std::uint8_t kStaleSecondaryField2 = 1, kStalePrimaryField9 = 2, kStalePrimaryField8 = 4;
+static_assert(sizeof(DayLineCopy) <= 64);
+
+// Read on the pass's thread: they need the primary line.
+struct DayLinePosition {
+  std::optional<double> latitude, longitude;
 };
 
-// Day lines copied as they come, with their day files' names and the
-// settings runs begun between them.
+// Day lines copied as they come, with their day files' names, their
+// positions (with a position only) and the settings runs begun between them.
 struct DayLineBlock {
   std::vector<DayLineCopy> lines;
+  std::vector<DayLinePosition> positions;
   std::vector<std::string> day_files;
   std::vector<std::pair<std::size_t, exports::SettingsRun>> runs;  // begun before line `first`
   void clear();
@@ -83,8 +90,22 @@ class ExportFeed final : public Sink {
   // The first failure of export `k`, if any; read after finish().
   const exports::ExportOutcome& failure(std::size_t k) const { return failures_[k]; }
 
+  // Puts an export's file in place: false, with the reason in *why, when it
+  // cannot. Run on the export's own thread as soon as the export has
+  // finished whole, beside the other exports' finishing.
+  using Commit = std::function<bool(std::string* why)>;
+  void set_commit(std::size_t k, Commit commit) { commits_[k] = std::move(commit); }
+  // Whether export `k`'s commit was tried, and why it failed if it did
+  // (empty when it put the file in place); read after finish().
+  bool commit_tried(std::size_t k) const { return commit_tried_[k] != 0; }
+  const std::optional<std::string>& commit_failure(std::size_t k) const { return commit_failures_[k]; }
+
  private:
   void take(std::size_t k, exports::ExportOutcome outcome);
+  // A line of another day file than the line before's, or the block's first.
+  [[gnu::noinline]] void add_day_file(std::string_view path);
+  // The line's position, read from its primary record.
+  [[gnu::noinline]] void add_position(std::string_view primary_line);
   void hand_over();
   void work();
   void make_records(const DayLineBlock& block);
@@ -96,7 +117,10 @@ class ExportFeed final : public Sink {
   std::optional<PositionFields> position_;
   std::vector<exports::ExportSink*> exports_;
   std::vector<exports::ExportOutcome> failures_;
-  int run_year_ = 0;  // of the settings run under way
+  std::vector<Commit> commits_;
+  std::vector<char> commit_tried_;  // not vector<bool>: set from several threads
+  std::vector<std::optional<std::string>> commit_failures_;
+  int record_year_ = 0;  // the run year of the records being made, on the feed's thread
   std::string day_file_path_;  // of the day line before, as the audit names it
   std::string day_file_;       // its name in the run directory
   bool begun_ = false;

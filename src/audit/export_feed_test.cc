@@ -431,5 +431,40 @@ TEST(ExportFeed, ExportsFinishSideBySide) {
   EXPECT_EQ(feed.failure(1)->message, "finish failed");
 }
 
+// Each export that finished whole is put in place at once, while the others
+// still finish; one that failed is never put in place, and a commit that
+// fails gives its own reason.
+TEST(ExportFeed, EachWholeExportIsPutInPlaceWhileTheOthersFinish) {
+  for (const bool commit_fails : {false, true}) {
+    std::promise<void> first_begun, second_begun, at_once, first_committed;
+    at_once.set_value();
+    MeetingExport first(first_begun, at_once.get_future().share(), false);
+    // Its finish ends only once the first is in place.
+    MeetingExport second(second_begun, first_committed.get_future().share(), true);
+    ExportFeed feed({}, 1.0, std::nullopt, {&first, &second}, 2);
+    feed.set_commit(0, [&](std::string* why) {
+      first_committed.set_value();
+      if (commit_fails) *why = "cannot put it in place";
+      return !commit_fails;
+    });
+    int second_commits = 0;
+    feed.set_commit(1, [&](std::string*) { return ++second_commits > 0; });
+    feed.begin(run_head("a.inp", 24));
+    feed_line(feed, "ship24100.dat", 1);
+    FindingsBook book(10);
+    const Totals totals;
+    const std::optional<Stop> stop;
+    EXPECT_FALSE(feed.finish(RunEnd{book, totals, stop}));
+    EXPECT_TRUE(second.met) << "the first was put in place only after the second finished";
+    EXPECT_TRUE(feed.commit_tried(0));
+    EXPECT_EQ(feed.commit_failure(0), commit_fails ? std::optional<std::string>("cannot put it in place")
+                                                   : std::nullopt);
+    EXPECT_FALSE(feed.failure(0));
+    EXPECT_TRUE(feed.failure(1));
+    EXPECT_FALSE(feed.commit_tried(1));
+    EXPECT_EQ(second_commits, 0);
+  }
+}
+
 }  // namespace
 }  // namespace corvane::audit

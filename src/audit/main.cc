@@ -227,6 +227,12 @@ int main(int argc, char** argv) {
     metadata.names = names;
     feed = std::make_unique<corvane::audit::ExportFeed>(std::move(metadata), options.max_skew_s, position,
                                                         writer_list);
+    // Each export goes in place as soon as it is whole, beside the others'
+    // finishing; the pass, which the guard watches, is over by then.
+    for (std::size_t k = 0; k < exports.size(); ++k) {
+      corvane::audit::OutputFile* file = exports[k].file.get();
+      feed->set_commit(k, [file, &guard](std::string* why) { return file->commit(guard, why); });
+    }
     // The feed makes its records on a thread of its own: the page, which
     // draws the track, finishes after it.
     sinks.insert(track ? sinks.end() - 1 : sinks.end(), feed.get());
@@ -257,6 +263,10 @@ int main(int argc, char** argv) {
       const corvane::audit::exports::ExportOutcome& failure = feed->failure(k);
       if (failure) return refuse("cannot write " + exports[k].option + " " + exports[k].file->target() + ": " +
                                  failure->message + "; nothing written");
+    }
+    if (feed && feed->commit_tried(k)) {
+      if (feed->commit_failure(k)) return refuse(*feed->commit_failure(k));
+      continue;
     }
     if (!exports[k].file->commit(guard, &why)) return refuse(why);
   }

@@ -1,5 +1,6 @@
 #include "audit/exports/csv_export.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
@@ -17,8 +18,9 @@ constexpr std::size_t kBlock = 1 << 20;  // bytes gathered before a write
 constexpr std::size_t kWriteBackEvery = kBlock;  // bytes written between requests to write them back
 static_assert(kQualityBits.size() == 4, "a text for each of the 16 flags");
 // A row's room beside its day file field: two times, three values, the
-// flag's names, four whole numbers, two positions and the separators.
-constexpr std::size_t kRowRoom = 2 * kIsoTextRoom + 3 * 16 + 64 + 4 * 24 + 2 * 48 + 16;
+// flag's names, four whole numbers, two positions and the separators, with
+// room for the fixed copies past a text's end.
+constexpr std::size_t kRowRoom = 2 * kIsoTextRoom + 3 * 16 + 64 + 4 * 24 + 2 * 48 + 16 + 32;  // the last: place_copy_
 
 char* put_integer(std::int64_t value, char* out) {
   if (value < 0) return std::to_chars(out, out + 24, value).ptr;
@@ -28,14 +30,13 @@ char* put_integer(std::int64_t value, char* out) {
 // A value as the day line prints it: one decimal.
 char* put_tenths(const std::optional<Tenths>& value, char* out) {
   if (!value) return out;
-  std::int64_t count = value->count;
-  if (count < 0) {
-    *out++ = '-';
-    count = -count;
-  }
-  out = put_integer(count / 10, out);
+  std::int32_t count = value->count;
+  if (count < 0) *out++ = '-';
+  const std::uint32_t magnitude = count < 0 ? 0u - static_cast<std::uint32_t>(count) : static_cast<std::uint32_t>(count);
+  const std::uint32_t whole = magnitude / 10;
+  out = put_digits(whole, out);
   *out++ = '.';
-  *out++ = static_cast<char>('0' + count % 10);
+  *out++ = static_cast<char>('0' + (magnitude - whole * 10));
   return out;
 }
 
@@ -72,7 +73,11 @@ void append_csv_field(std::string& row, std::string_view field) {
 
 CsvExport::CsvExport(std::FILE* out) : out_(out), block_(new char[kBlock]), block_size_(kBlock) {
   for (unsigned bits = 0; bits < flag_texts_.size(); ++bits) {
-    flag_texts_[bits] = quality_flag_names(static_cast<QualityFlags>(bits), "|");
+    FlagText& flag = flag_texts_[bits];
+    flag.text = quality_flag_names(static_cast<QualityFlags>(bits), "|");
+    std::memset(flag.names, 0, sizeof flag.names);
+    if (flag.text.size() <= sizeof flag.names) std::memcpy(flag.names, flag.text.data(), flag.text.size());
+    longest_flag_ = std::max(longest_flag_, flag.text.size());
   }
 }
 
@@ -105,12 +110,18 @@ ExportOutcome CsvExport::begin(const ExportMetadata& metadata) {
 
 ExportOutcome CsvExport::record(const ExportRecord& record) {
   if (failure_) return failure_;
-  if (record.day_file != day_file_) {
+  if (record.day != day_ || record.day_file != day_file_ || place_text_.empty()) {
     day_file_ = record.day_file;
-    day_file_field_.clear();
-    append_csv_field(day_file_field_, day_file_);
+    day_ = record.day;
+    place_text_.clear();
+    append_csv_field(place_text_, day_file_);
+    place_text_ += ',';
+    place_text_ += std::to_string(day_);
+    place_text_ += ',';
+    std::memset(place_copy_, 0, sizeof place_copy_);
+    if (place_text_.size() <= sizeof place_copy_) std::memcpy(place_copy_, place_text_.data(), place_text_.size());
   }
-  char* const row = room_for(kRowRoom + day_file_field_.size());
+  char* const row = room_for(kRowRoom + place_text_.size() + longest_flag_);
   char* p = row;
   p = put_time(times_, record.time, p);
   *p++ = ',';
@@ -122,17 +133,33 @@ ExportOutcome CsvExport::record(const ExportRecord& record) {
   *p++ = ',';
   p = put_tenths(record.speed, p);
   *p++ = ',';
-  p = put_text(flag_texts_[record.flags & (flag_texts_.size() - 1)], p);
+  const FlagText& flag = flag_texts_[record.flags & (flag_texts_.size() - 1)];
+  if (flag.text.size() <= sizeof flag.names) [[likely]] {
+    std::memcpy(p, flag.names, sizeof flag.names);
+    p += flag.text.size();
+  } else {
+    p = put_text(flag.text, p);
+  }
   *p++ = ',';
-  p = put_text(day_file_field_, p);
-  *p++ = ',';
-  p = put_integer(record.day, p);
-  *p++ = ',';
+  if (place_text_.size() <= sizeof place_copy_) [[likely]] {
+    std::memcpy(p, place_copy_, sizeof place_copy_);
+    p += place_text_.size();
+  } else {
+    p = put_text(place_text_, p);
+  }
   p = put_integer(record.day_file_line, p);
   *p++ = ',';
+  char* const primary = p;
   p = put_integer(record.primary_line, p);
   *p++ = ',';
-  p = put_integer(record.secondary_line, p);
+  if (record.secondary_line == record.primary_line) {
+    // Both records of a pair are on the same line of their files.
+    const std::size_t length = static_cast<std::size_t>(p - 1 - primary);
+    std::memmove(p, primary, length);
+    p += length;
+  } else {
+    p = put_integer(record.secondary_line, p);
+  }
   if (with_position_) {
     *p++ = ',';
     p = put_value(record.latitude, 7, p);

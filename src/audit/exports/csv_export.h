@@ -42,9 +42,17 @@ class CsvExport final : public ExportSink {
   std::int64_t write_back_from_ = 0;  // the first byte not yet asked to be written back
   std::int64_t wait_from_ = 0;        // the first byte asked for but not waited for
   IsoTextWriter times_;
-  std::string day_file_;        // of the row before
-  std::string day_file_field_;  // as a CSV field
-  std::array<std::string, 16> flag_texts_;
+  std::string day_file_;         // of the row before
+  std::int32_t day_ = 0;         // of the row before
+  std::string place_text_;       // the row before's day file as a CSV field, its day and their commas
+  char place_copy_[32] = {};      // the same, when it fits, to copy in one go
+  // The names of each of the 16 flags, with room to copy them in one go.
+  struct FlagText {
+    std::string text;
+    char names[64];  // text, when it fits
+  };
+  std::array<FlagText, 16> flag_texts_;
+  std::size_t longest_flag_ = 0;
   ExportOutcome failure_;
 };
 

@@ -24,11 +24,55 @@ inline char* put_two_digits(std::uint32_t value, char* out) {
   return out + 2;
 }
 
+// The count of `value`'s decimal digits (1 for zero).
+inline int digit_count(std::uint64_t value) {
+  static constexpr auto kPowers = [] {
+    std::array<std::uint64_t, 20> powers{};
+    std::uint64_t power = 1;
+    for (std::uint64_t& p : powers) {
+      p = power;
+      power *= 10;
+    }
+    return powers;
+  }();
+  const int bits = 64 - __builtin_clzll(value | 1);
+  const int below = bits * 1233 >> 12;  // bits * log10(2), rounded down
+  return below + ((value | 1) >= kPowers[static_cast<std::size_t>(below)]);
+}
+
 // `value`'s digits, without leading zeros, at `out` (room for 20); returns their end.
 inline char* put_digits(std::uint64_t value, char* out) {
-  int count = 1;
-  for (std::uint64_t bound = 10; count < 20 && value >= bound; bound *= 10) ++count;
-  char* const end = out + count;
+  // Below 1,000,000, the usual: by their count, without a loop.
+  if (value < 100) {
+    if (value < 10) {
+      *out = static_cast<char>('0' + value);
+      return out + 1;
+    }
+    return put_two_digits(static_cast<std::uint32_t>(value), out);
+  }
+  if (value < 10'000) {
+    const auto small = static_cast<std::uint32_t>(value);
+    const std::uint32_t high = small / 100;
+    if (high < 10) {
+      *out++ = static_cast<char>('0' + high);
+    } else {
+      out = put_two_digits(high, out);
+    }
+    return put_two_digits(small - high * 100, out);
+  }
+  if (value < 1'000'000) {
+    const auto small = static_cast<std::uint32_t>(value);
+    const std::uint32_t high = small / 10'000;
+    const std::uint32_t low = small - high * 10'000;
+    if (high < 10) {
+      *out++ = static_cast<char>('0' + high);
+    } else {
+      out = put_two_digits(high, out);
+    }
+    out = put_two_digits(low / 100, out);
+    return put_two_digits(low % 100, out);
+  }
+  char* const end = out + digit_count(value);
   char* p = end;
   for (; value >= 100; value /= 100) put_two_digits(static_cast<std::uint32_t>(value % 100), p -= 2);
   if (value >= 10) {

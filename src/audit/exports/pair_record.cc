@@ -8,15 +8,15 @@
 
 namespace corvane::audit::exports {
 
-ExportRecord pair_record(const PairObservation& pair, std::string_view day_line, const DayLinePlace& place,
-                         double max_skew_s) {
-  const PrintedValues printed = printed_values(pair.values, day_line);
+namespace {
+
+ExportRecord record_of(const PairObservation& pair, const PrintedValues& printed, const DayLinePlace& place,
+                       std::optional<std::int64_t> new_year, double max_skew_s) {
   ExportRecord record;
   record.run_year = place.run_year;
-  if (const std::optional<int> year = year_from_two_digits(place.run_year)) {
-    const std::int64_t new_year = days_to_new_year(*year);
-    record.time = instant_after_new_year(new_year, pair.values.primary_stamp);
-    record.secondary_time = instant_after_new_year(new_year, pair.values.secondary_stamp);
+  if (new_year) {
+    record.time = instant_after_new_year(*new_year, pair.values.primary_stamp);
+    record.secondary_time = instant_after_new_year(*new_year, pair.values.secondary_stamp);
   }
   record.heading = printed.heading;
   record.course = printed.course;
@@ -32,6 +32,24 @@ ExportRecord pair_record(const PairObservation& pair, std::string_view day_line,
   record.primary_line = pair.pair + 1;
   record.secondary_line = pair.pair + 1;
   return record;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> new_year_of_run(int run_year) {
+  const std::optional<int> year = year_from_two_digits(run_year);
+  if (!year) return std::nullopt;
+  return days_to_new_year(*year);
+}
+
+ExportRecord pair_record(const PairObservation& pair, std::string_view day_line, const DayLinePlace& place,
+                         double max_skew_s) {
+  return record_of(pair, printed_values(pair.values, day_line), place, new_year_of_run(place.run_year), max_skew_s);
+}
+
+ExportRecord pair_record(const PairObservation& pair, const DayLinePlace& place, std::optional<std::int64_t> new_year,
+                         double max_skew_s) {
+  return record_of(pair, printed_values(pair.values), place, new_year, max_skew_s);
 }
 
 }  // namespace corvane::audit::exports

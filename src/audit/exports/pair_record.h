@@ -3,6 +3,7 @@
 #define CORVANE_AUDIT_EXPORTS_PAIR_RECORD_H_
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "audit/exports/export_record.h"
@@ -26,6 +27,15 @@ struct DayLinePlace {
 // not_a_number from the printed fields. No position.
 ExportRecord pair_record(const PairObservation& pair, std::string_view day_line, const DayLinePlace& place,
                          double max_skew_s);
+
+// Days from 1970-01-01 to 1 January of a run's two-digit year; empty when
+// the year is not two digits.
+std::optional<std::int64_t> new_year_of_run(int run_year);
+
+// The same record for many lines: `new_year` is new_year_of_run(place.run_year),
+// and the line is composed only where a value's text must be read.
+ExportRecord pair_record(const PairObservation& pair, const DayLinePlace& place,
+                         std::optional<std::int64_t> new_year, double max_skew_s);
 
 }  // namespace corvane::audit::exports
 

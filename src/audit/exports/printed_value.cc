@@ -3,8 +3,10 @@
 #include <charconv>
 #include <cmath>
 
+#include "combine/day_line.h"
 #include "combine/day_values.h"
 #include "fields/fixed_shapes.h"
+#include "files/connection_numbers.h"
 
 namespace corvane::audit::exports {
 
@@ -106,6 +108,20 @@ PrintedValues printed_values(const DayValues& values, std::string_view day_line)
                                                     : printed_tenths(field_of(day_line, c), flags);
   }
   return printed;
+}
+
+PrintedValues printed_values(const DayValues& values) {
+  DayUnits u;
+  if (kernels::chosen::day_units(values, &u) != DayTexts::undecided) [[likely]] {
+    PrintedValues printed;
+    printed.heading = Tenths{u.units[2]};
+    printed.course = Tenths{u.units[3]};
+    printed.speed = Tenths{u.units[4]};
+    return printed;
+  }
+  char image[kDayImageRoom];
+  OutputLine composed(kDayConnection);
+  return printed_values(values, day_line_text(image, composed, values).substr(0, kDayTextBytes));
 }
 
 }  // namespace corvane::audit::exports

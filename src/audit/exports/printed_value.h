@@ -40,6 +40,10 @@ struct PrintedValues {
 // to, without reading the text.
 PrintedValues printed_values(const DayValues& values, std::string_view day_line);
 
+// The same, the line composed only when a value's text must be read: when
+// every value has a plain number text, its units are what the line prints.
+PrintedValues printed_values(const DayValues& values);
+
 }  // namespace corvane::audit::exports
 
 #endif  // CORVANE_AUDIT_EXPORTS_PRINTED_VALUE_H_

@@ -133,14 +133,45 @@ int put_iso_text(UtcInstant instant, char* out) {
   return static_cast<int>(put_time_of_day(t.in_day, put_date(t.days, out)) - out);
 }
 
-int IsoTextWriter::put(UtcInstant instant, char* out) {
+void IsoTextWriter::start_minute(UtcInstant instant) {
   const DayAndTime t = split(instant);
   if (t.days != day_) {
     day_ = t.days;
     date_length_ = static_cast<int>(put_date(t.days, date_) - date_);
   }
-  std::memcpy(out, date_, static_cast<std::size_t>(date_length_));
-  return static_cast<int>(put_time_of_day(t.in_day, out + date_length_) - out);
+  minute_ = instant.milliseconds - t.in_day % 60'000;
+  std::memcpy(prefix_, date_, static_cast<std::size_t>(date_length_));
+  char* p = put_two(t.in_day / 3'600'000, prefix_ + date_length_);
+  *p++ = ':';
+  p = put_two(t.in_day / 60'000 % 60, p);
+  *p++ = ':';
+  prefix_length_ = static_cast<int>(p - prefix_);
+}
+
+int IsoTextWriter::put(UtcInstant instant, char* out) {
+  // Unsigned: an instant before the minute wraps to a large number.
+  std::uint64_t in_minute = static_cast<std::uint64_t>(instant.milliseconds) - static_cast<std::uint64_t>(minute_);
+  if (in_minute >= 60'000) [[unlikely]] {
+    start_minute(instant);
+    in_minute = static_cast<std::uint64_t>(instant.milliseconds - minute_);
+  }
+  // The usual prefix in one fixed copy (out has kIsoTextRoom of room).
+  constexpr int kUsual = 24;
+  static_assert(kUsual <= kIsoTextRoom);
+  if (prefix_length_ <= kUsual) [[likely]]
+    std::memcpy(out, prefix_, kUsual);
+  else
+    std::memcpy(out, prefix_, static_cast<std::size_t>(prefix_length_));
+  char* p = out + prefix_length_;
+  const auto ms = static_cast<std::uint32_t>(in_minute);
+  const std::uint32_t seconds = ms / 1000;
+  const std::uint32_t thousandths = ms - seconds * 1000;
+  p = put_two(seconds, p);
+  *p++ = '.';
+  *p++ = static_cast<char>('0' + thousandths / 100);
+  p = put_two(thousandths % 100, p);
+  *p++ = 'Z';
+  return static_cast<int>(p - out);
 }
 
 std::string iso_text(UtcInstant instant) {

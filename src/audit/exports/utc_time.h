@@ -41,16 +41,21 @@ std::string iso_text(UtcInstant instant);
 inline constexpr int kIsoTextRoom = 40;
 int put_iso_text(UtcInstant instant, char* out);
 
-// put_iso_text with the date's text kept from one call to the next: the
-// times of a cruise come in order, a day's worth on the same date.
+// put_iso_text with the text up to the seconds kept from one call to the
+// next: the times of a cruise come in order, many in the same minute.
 class IsoTextWriter {
  public:
   int put(UtcInstant instant, char* out);
 
  private:
-  std::int64_t day_ = INT64_MIN;  // days since 1970-01-01 of date_
-  char date_[kIsoTextRoom] = {};  // "YYYY-MM-DDT"
+  void start_minute(UtcInstant instant);
+
+  std::int64_t day_ = INT64_MIN;     // days since 1970-01-01 of date_
+  std::int64_t minute_ = INT64_MAX;  // the first millisecond of prefix_'s minute
+  char date_[kIsoTextRoom] = {};     // "YYYY-MM-DDT"
   int date_length_ = 0;
+  char prefix_[kIsoTextRoom] = {};   // "YYYY-MM-DDTHH:MM:"
+  int prefix_length_ = 0;
 };
 
 }  // namespace corvane::audit::exports

@@ -81,6 +81,20 @@ TEST(UtcTime, StampsWithoutAnInstant) {
   EXPECT_TRUE(instant_of_stamp(2024, -2147483647.5));
 }
 
+// Times in order, as a cruise gives them: the text kept up to the minute
+// is started again at every new minute, hour, day and year.
+TEST(UtcTime, TimesInOrderAcrossMinutesDaysAndTheYearEnd) {
+  IsoTextWriter writer;
+  const std::int64_t from = (days_to_new_year(2025) - 1) * 86'400'000 + 23 * 3'600'000LL + 58 * 60'000LL;
+  for (const std::int64_t step : {997, 59'999, 60'000, 60'001, 3'600'000}) {
+    for (std::int64_t ms = from; ms < from + 4 * 3'600'000LL; ms += step) {
+      char text[kIsoTextRoom];
+      const std::string written(text, static_cast<std::size_t>(writer.put(UtcInstant{ms}, text)));
+      ASSERT_EQ(written, iso_text(UtcInstant{ms})) << step;
+    }
+  }
+}
+
 TEST(UtcTime, YearsOutsideFourDigitsAreSigned) {
   EXPECT_EQ(iso_text(UtcInstant{(days_to_new_year(10000) + 1) * 86'400'000 + 1}), "+10000-01-02T00:00:00.001Z");
   EXPECT_EQ(iso_text(UtcInstant{days_to_new_year(-1) * 86'400'000}), "-0001-01-01T00:00:00.000Z");
