@@ -223,7 +223,7 @@ struct NetcdfExport::State {
 
   // Full chunks are compressed and written on a thread of the export's own
   // while the caller gathers the next; the library is called by one thread
-  // at a time (define before the thread starts, close after it ends).
+  // at a time (the thread defines the file first; close after it ends).
   std::thread writer;
   std::mutex mutex;
   std::condition_variable changed;
@@ -234,11 +234,13 @@ struct NetcdfExport::State {
   std::optional<GrowingFileWriteBack> write_back;  // after each chunk, on the writer's thread
   ExportOutcome write_failure;  // under mutex
 
+  // On the writer's thread, before the first chunk: the library's set-up and
+  // the file's making take a while, and the records gather meanwhile.
   ExportOutcome define(const ExportMetadata& metadata);
   ExportOutcome write_columns(Columns& c);
   ExportOutcome close_with_coverage();
   void hand_over();
-  void write_chunks();
+  void write_chunks(const ExportMetadata& metadata);
   // Hands on the gathered records, waits for the writer and takes its failure.
   void stop_writer();
 };
@@ -275,7 +277,14 @@ void NetcdfExport::State::hand_over() {
   columns.reserve(chunk_records, with_position);
 }
 
-void NetcdfExport::State::write_chunks() {
+void NetcdfExport::State::write_chunks(const ExportMetadata& metadata) {
+  if (ExportOutcome defined = define(metadata)) {
+    const std::lock_guard<std::mutex> lock(mutex);
+    write_failure = std::move(defined);
+    write_failed.store(true, std::memory_order_release);
+  } else {
+    write_back.emplace(path);
+  }
   for (;;) {
     std::unique_lock<std::mutex> lock(mutex);
     changed.wait(lock, [this] { return handed || closing; });
@@ -315,7 +324,6 @@ ExportOutcome NetcdfExport::State::define(const ExportMetadata& metadata) {
   Calls calls;
   int obs = -1;
   calls(nc_def_dim(id, "obs", NC_UNLIMITED, &obs), "cannot define the record dimension");
-  with_position = metadata.with_position;
   const char* coordinates = with_position ? "time lat lon" : "time";
   const Layout layout{id, obs, chunk_records};
 
@@ -372,8 +380,7 @@ ExportOutcome NetcdfExport::State::define(const ExportMetadata& metadata) {
   put_text(calls, id, NC_GLOBAL, "source", metadata.source);
   put_text(calls, id, NC_GLOBAL, "date_created", metadata.date_created.empty() ? now_text() : metadata.date_created);
   if (!metadata.cruise_id.empty()) put_text(calls, id, NC_GLOBAL, "id", metadata.cruise_id);
-  runs = metadata.runs;
-  put_runs(calls, id, runs);
+  put_runs(calls, id, metadata.runs);
   if (calls.ok()) calls(nc_enddef(id), "cannot define the NetCDF file");
   return calls.failure;
 }
@@ -384,10 +391,10 @@ ExportOutcome NetcdfExport::begin(const ExportMetadata& metadata) {
   if (s.begun) return s.failure = ExportError{"the NetCDF export has already begun"};
   s.begun = true;
   keep_freed_heap();
-  s.failure = s.define(metadata);
-  if (!s.failure) s.columns.reserve(s.chunk_records, s.with_position);
-  if (!s.failure) s.write_back.emplace(s.path);
-  if (!s.failure) s.writer = std::thread([&s] { s.write_chunks(); });
+  s.with_position = metadata.with_position;
+  s.runs = metadata.runs;
+  s.columns.reserve(s.chunk_records, s.with_position);
+  s.writer = std::thread([&s, metadata] { s.write_chunks(metadata); });
   return s.failure;
 }
 
