@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <limits>
 #include <mutex>
 #include <optional>
@@ -29,6 +30,9 @@ constexpr double kFill = NC_FILL_DOUBLE;
 constexpr int kIntFill = NC_FILL_INT;
 constexpr double kTenth = 0.1;  // the values' scale_factor: they are whole tenths
 constexpr const char* kTimeUnits = "milliseconds since 1970-01-01 00:00:00";
+// Full chunks that may wait for the writer: while it makes the file at the
+// start, the records go on gathering.
+constexpr std::size_t kWaitingChunks = 4;
 
 // The first failure of a sequence of library calls; later calls are skipped
 // by the callers that look at ok().
@@ -227,8 +231,8 @@ struct NetcdfExport::State {
   std::thread writer;
   std::mutex mutex;
   std::condition_variable changed;
-  std::optional<Columns> handed;  // a full chunk waiting for the writer
-  Columns spare;                  // one the writer is done with
+  std::deque<Columns> handed;   // full chunks waiting for the writer, in order
+  std::vector<Columns> spares;  // ones the writer is done with
   bool closing = false;
   std::atomic<bool> write_failed{false};
   std::optional<GrowingFileWriteBack> write_back;  // after each chunk, on the writer's thread
@@ -258,7 +262,7 @@ NetcdfExport::~NetcdfExport() {
   {
     // Ends without writing more: the rest is not wanted.
     const std::lock_guard<std::mutex> lock(s.mutex);
-    s.handed.reset();
+    s.handed.clear();
     s.closing = true;
   }
   s.changed.notify_all();
@@ -267,10 +271,13 @@ NetcdfExport::~NetcdfExport() {
 
 void NetcdfExport::State::hand_over() {
   std::unique_lock<std::mutex> lock(mutex);
-  changed.wait(lock, [this] { return !handed; });
-  handed = std::move(columns);
-  columns = std::move(spare);
-  spare = Columns();
+  changed.wait(lock, [this] { return handed.size() < kWaitingChunks; });
+  handed.push_back(std::move(columns));
+  columns = Columns();
+  if (!spares.empty()) {
+    columns = std::move(spares.back());
+    spares.pop_back();
+  }
   lock.unlock();
   changed.notify_all();
   columns.clear();
@@ -287,10 +294,10 @@ void NetcdfExport::State::write_chunks(const ExportMetadata& metadata) {
   }
   for (;;) {
     std::unique_lock<std::mutex> lock(mutex);
-    changed.wait(lock, [this] { return handed || closing; });
-    if (!handed) return;
-    Columns chunk = std::move(*handed);
-    handed.reset();
+    changed.wait(lock, [this] { return !handed.empty() || closing; });
+    if (handed.empty()) return;
+    Columns chunk = std::move(handed.front());
+    handed.pop_front();
     const bool failed = write_failure.has_value();
     lock.unlock();
     changed.notify_all();
@@ -302,7 +309,7 @@ void NetcdfExport::State::write_chunks(const ExportMetadata& metadata) {
       write_failure = std::move(outcome);
       write_failed.store(true, std::memory_order_release);
     }
-    spare = std::move(chunk);
+    spares.push_back(std::move(chunk));
   }
 }
 
