@@ -31,8 +31,9 @@ constexpr int kIntFill = NC_FILL_INT;
 constexpr double kTenth = 0.1;  // the values' scale_factor: they are whole tenths
 constexpr const char* kTimeUnits = "milliseconds since 1970-01-01 00:00:00";
 // Full chunks that may wait for the writer: while it makes the file at the
-// start, the records go on gathering.
-constexpr std::size_t kWaitingChunks = 4;
+// start, the records go on gathering (about 50 ms of the pass at 16 chunks
+// of 8192 records, 6 MB).
+constexpr std::size_t kWaitingChunks = 16;
 
 // The first failure of a sequence of library calls; later calls are skipped
 // by the callers that look at ok().

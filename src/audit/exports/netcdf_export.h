@@ -24,9 +24,11 @@ bool netcdf_export_available();
 // back from a later record() or from finish().
 class NetcdfExport final : public ExportSink {
  public:
-  // Records a chunk, and gathered before a write. Fewer, larger chunks cost
-  // less: each is one call of the compressor, which sets up afresh.
-  static constexpr std::size_t kChunkRecords = 32768;
+  // Records a chunk, and gathered before a write. A chunk of 8-byte values
+  // is then 64 KiB, which the compressor takes without moving its window
+  // (larger chunks cost more, as smaller ones do in setting it up afresh),
+  // and the last chunk, written after the pass, is short.
+  static constexpr std::size_t kChunkRecords = 8192;
 
   // Writes to `path` (created or replaced after begin).
   explicit NetcdfExport(std::string path, std::size_t chunk_records = kChunkRecords);

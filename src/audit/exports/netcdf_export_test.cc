@@ -234,6 +234,8 @@ TEST(NetcdfExport, FailuresComeBackAsValues) {
 
 // The file may not grow past 32 KiB: a chunk written on the export's thread
 // fails, and the failure comes back from a later record or from finish().
+// The cruise is fed ten times over: the records stop gathering once 16
+// chunks wait for the writer, so the failure is seen well before the end.
 TEST(NetcdfExport, AWriteFailureOnItsThreadComesBack) {
   if (!netcdf_export_available()) GTEST_SKIP() << "built without NetCDF";
   TempDir dir;
@@ -249,7 +251,9 @@ TEST(NetcdfExport, AWriteFailureOnItsThreadComesBack) {
   {
     NetcdfExport netcdf(dir.file("cruise.nc"), kChunkRecords);
     outcome = netcdf.begin(metadata_for(false));
-    for (; !outcome && taken < cruise.records.size(); ++taken) outcome = netcdf.record(cruise.records[taken]);
+    for (; !outcome && taken < 10 * cruise.records.size(); ++taken) {
+      outcome = netcdf.record(cruise.records[taken % cruise.records.size()]);
+    }
     if (!outcome) outcome = netcdf.finish();
     EXPECT_TRUE(netcdf.finish());
   }
@@ -260,7 +264,7 @@ TEST(NetcdfExport, AWriteFailureOnItsThreadComesBack) {
   // Seen after the first chunk and before the end: the records after the
   // failing chunk were refused.
   EXPECT_GT(taken, kChunkRecords) << outcome->message;
-  EXPECT_LT(taken, cruise.records.size()) << outcome->message;
+  EXPECT_LT(taken, 10 * cruise.records.size()) << outcome->message;
 }
 
 // A settings prefix (read from the settings file) holding a NUL would be cut
