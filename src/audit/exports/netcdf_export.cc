@@ -23,8 +23,8 @@ namespace corvane::audit::exports {
 
 namespace {
 
-// Level 1 with the bytes shuffled (each byte of the values together) costs
-// least for its size here.
+// Level 1 costs least for its size here (with the bytes shuffled where that
+// pays, see Bytes).
 constexpr int kDeflateLevel = 1;
 constexpr double kFill = NC_FILL_DOUBLE;
 constexpr int kIntFill = NC_FILL_INT;
@@ -109,14 +109,20 @@ struct Layout {
   std::size_t chunk;
 };
 
-int define(Calls& calls, const Layout& layout, const char* name, nc_type type, const char* long_name) {
+// Whether a variable's bytes are shuffled before compressing (each byte of
+// the values together): it pays where values vary in their low bytes only;
+// a value the same over a day file repeats as it is.
+enum class Bytes { shuffled, as_they_are };
+
+int define(Calls& calls, const Layout& layout, const char* name, nc_type type, const char* long_name,
+           Bytes bytes = Bytes::shuffled) {
   const int file = layout.file;
   int id = -1;
   if (!calls(nc_def_var(file, name, type, 1, &layout.dimension, &id), std::string("cannot define ") + name)) {
     return id;
   }
   calls(nc_def_var_chunking(file, id, NC_CHUNKED, &layout.chunk), name);
-  calls(nc_def_var_deflate(file, id, 1, 1, kDeflateLevel), name);  // shuffled, compressed
+  calls(nc_def_var_deflate(file, id, bytes == Bytes::shuffled ? 1 : 0, 1, kDeflateLevel), name);
   // Every record is written: chunks need no filling first.
   calls(nc_def_var_fill(file, id, NC_NOFILL, nullptr), name);
   // No cache: the records go out a whole chunk at a time, which the library
@@ -145,8 +151,9 @@ int define_time(Calls& calls, const Layout& layout, const char* name, const char
   return id;
 }
 
-int define_int(Calls& calls, const Layout& layout, const char* name, const char* long_name) {
-  const int id = define(calls, layout, name, NC_INT, long_name);
+int define_int(Calls& calls, const Layout& layout, const char* name, const char* long_name,
+               Bytes bytes = Bytes::shuffled) {
+  const int id = define(calls, layout, name, NC_INT, long_name, bytes);
   calls(nc_put_att_int(layout.file, id, "_FillValue", NC_INT, 1, &kIntFill), name);
   return id;
 }
@@ -355,8 +362,8 @@ ExportOutcome NetcdfExport::State::define(const ExportMetadata& metadata) {
   put_text(calls, id, v.quality_flag, "flag_meanings", quality_flag_meanings());
   put_text(calls, id, v.quality_flag, "coordinates", coordinates);
 
-  v.year = exports::define(calls, layout, "year", NC_SHORT, "year of the day file's run");
-  v.day = define_int(calls, layout, "day", "day of the year the day file is named for");
+  v.year = exports::define(calls, layout, "year", NC_SHORT, "year of the day file's run", Bytes::as_they_are);
+  v.day = define_int(calls, layout, "day", "day of the year the day file is named for", Bytes::as_they_are);
   v.day_file_line = define_int(calls, layout, "day_file_line", "line in the day file");
   v.primary_line = define_int(calls, layout, "primary_line", "line of the primary record in its hourly file");
   v.secondary_line =
