@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -62,38 +63,33 @@ struct Variables {
   int lon = -1;
 };
 
-// The records gathered since the last write, a vector per variable.
+// The records gathered since the last write: an array per variable with
+// room for a chunk, filled up to `count` (no column grows as it fills).
 struct Columns {
-  std::vector<long long> time, secondary_time;
-  std::vector<int> heading, course, speed;  // tenths
-  std::vector<double> lat, lon;
-  std::vector<unsigned char> quality_flag;
-  std::vector<short> year;
-  std::vector<int> day, day_file_line, primary_line, secondary_line;
+  std::size_t count = 0;
+  std::size_t room = 0;
+  std::unique_ptr<long long[]> time, secondary_time;
+  std::unique_ptr<int[]> heading, course, speed;  // tenths
+  std::unique_ptr<double[]> lat, lon;
+  std::unique_ptr<unsigned char[]> quality_flag;
+  std::unique_ptr<short[]> year;
+  std::unique_ptr<int[]> day, day_file_line, primary_line, secondary_line;
 
-  // Room for a chunk, so that no column grows (and moves) as it fills.
-  void reserve(std::size_t records, bool with_position) {
-    for (auto* column : {&time, &secondary_time}) column->reserve(records);
+  void make_room(std::size_t records, bool with_position) {
+    if (room >= records) return;
+    room = records;
+    for (auto* column : {&time, &secondary_time}) *column = std::make_unique_for_overwrite<long long[]>(records);
+    for (auto* column : {&heading, &course, &speed, &day, &day_file_line, &primary_line, &secondary_line}) {
+      *column = std::make_unique_for_overwrite<int[]>(records);
+    }
     if (with_position) {
-      for (auto* column : {&lat, &lon}) column->reserve(records);
+      for (auto* column : {&lat, &lon}) *column = std::make_unique_for_overwrite<double[]>(records);
     }
-    for (auto* column : {&heading, &course, &speed, &day, &day_file_line, &primary_line, &secondary_line}) {
-      column->reserve(records);
-    }
-    quality_flag.reserve(records);
-    year.reserve(records);
+    quality_flag = std::make_unique_for_overwrite<unsigned char[]>(records);
+    year = std::make_unique_for_overwrite<short[]>(records);
   }
 
-  void clear() {
-    time.clear();
-    secondary_time.clear();
-    for (auto* column : {&lat, &lon}) column->clear();
-    quality_flag.clear();
-    year.clear();
-    for (auto* column : {&heading, &course, &speed, &day, &day_file_line, &primary_line, &secondary_line}) {
-      column->clear();
-    }
-  }
+  void clear() { count = 0; }
 };
 
 void put_text(Calls& calls, int file, int variable, const char* name, std::string_view text) {
@@ -289,7 +285,7 @@ void NetcdfExport::State::hand_over() {
   lock.unlock();
   changed.notify_all();
   columns.clear();
-  columns.reserve(chunk_records, with_position);
+  columns.make_room(chunk_records, with_position);
 }
 
 void NetcdfExport::State::write_chunks(const ExportMetadata& metadata) {
@@ -323,7 +319,7 @@ void NetcdfExport::State::write_chunks(const ExportMetadata& metadata) {
 
 void NetcdfExport::State::stop_writer() {
   if (!writer.joinable()) return;
-  if (!columns.time.empty()) hand_over();
+  if (columns.count != 0) hand_over();
   {
     const std::lock_guard<std::mutex> lock(mutex);
     closing = true;
@@ -408,7 +404,7 @@ ExportOutcome NetcdfExport::begin(const ExportMetadata& metadata) {
   keep_freed_heap();
   s.with_position = metadata.with_position;
   s.runs = metadata.runs;
-  s.columns.reserve(s.chunk_records, s.with_position);
+  s.columns.make_room(s.chunk_records, s.with_position);
   s.writer = std::thread([&s, metadata] { s.write_chunks(metadata); });
   return s.failure;
 }
@@ -437,33 +433,35 @@ ExportOutcome NetcdfExport::record(const ExportRecord& record) {
   }
   if (!s.first || *primary < *s.first) s.first = primary;
   if (!s.last || *s.last < *primary) s.last = primary;
-  Columns& c = s.columns;
-  c.time.push_back(primary->milliseconds);
-  c.secondary_time.push_back(secondary->milliseconds);
-  c.heading.push_back(record.heading ? record.heading->count : kIntFill);
-  c.course.push_back(record.course ? record.course->count : kIntFill);
-  c.speed.push_back(record.speed ? record.speed->count : kIntFill);
-  c.quality_flag.push_back(record.flags);
   if (record.run_year != s.two_digit_year) {
     const std::optional<int> year = year_from_two_digits(record.run_year);
     s.two_digit_year = record.run_year;
     s.year = static_cast<short>(year ? *year : NC_FILL_SHORT);
   }
-  c.year.push_back(s.year);
-  c.day.push_back(record.day);
-  c.day_file_line.push_back(clamped_int(record.day_file_line));
-  c.primary_line.push_back(clamped_int(record.primary_line));
-  c.secondary_line.push_back(clamped_int(record.secondary_line));
+  Columns& c = s.columns;
+  const std::size_t k = c.count;
+  c.time[k] = primary->milliseconds;
+  c.secondary_time[k] = secondary->milliseconds;
+  c.heading[k] = record.heading ? record.heading->count : kIntFill;
+  c.course[k] = record.course ? record.course->count : kIntFill;
+  c.speed[k] = record.speed ? record.speed->count : kIntFill;
+  c.year[k] = s.year;
+  c.day[k] = record.day;
+  c.day_file_line[k] = clamped_int(record.day_file_line);
+  c.primary_line[k] = clamped_int(record.primary_line);
+  c.secondary_line[k] = clamped_int(record.secondary_line);
   if (s.with_position) {
-    c.lat.push_back(record.latitude.value_or(kFill));
-    c.lon.push_back(record.longitude.value_or(kFill));
+    c.lat[k] = record.latitude.value_or(kFill);
+    c.lon[k] = record.longitude.value_or(kFill);
   }
-  if (c.time.size() >= s.chunk_records) s.hand_over();
+  c.quality_flag[k] = record.flags;  // last: a byte's store may alias the columns' pointers
+  c.count = k + 1;
+  if (c.count >= s.chunk_records) s.hand_over();
   return s.failure;
 }
 
 ExportOutcome NetcdfExport::State::write_columns(Columns& c) {
-  const std::size_t count = c.time.size();
+  const std::size_t count = c.count;
   if (count == 0) return std::nullopt;
   const int id = file.id();
   const std::size_t start[] = {written};
@@ -472,18 +470,18 @@ ExportOutcome NetcdfExport::State::write_columns(Columns& c) {
   Calls calls;
   const char* what = "cannot write records to the NetCDF file";
   for (const auto& [variable, values] : {std::pair{v.time, &c.time}, {v.secondary_time, &c.secondary_time}}) {
-    if (calls.ok()) calls(nc_put_vara_longlong(id, variable, start, counts, values->data()), what);
+    if (calls.ok()) calls(nc_put_vara_longlong(id, variable, start, counts, values->get()), what);
   }
-  if (calls.ok()) calls(nc_put_vara_uchar(id, v.quality_flag, start, counts, c.quality_flag.data()), what);
-  if (calls.ok()) calls(nc_put_vara_short(id, v.year, start, counts, c.year.data()), what);
+  if (calls.ok()) calls(nc_put_vara_uchar(id, v.quality_flag, start, counts, c.quality_flag.get()), what);
+  if (calls.ok()) calls(nc_put_vara_short(id, v.year, start, counts, c.year.get()), what);
   for (const auto& [variable, values] : {std::pair{v.heading, &c.heading}, {v.course, &c.course}, {v.speed, &c.speed},
                                          {v.day, &c.day}, {v.day_file_line, &c.day_file_line},
                                          {v.primary_line, &c.primary_line}, {v.secondary_line, &c.secondary_line}}) {
-    if (calls.ok()) calls(nc_put_vara_int(id, variable, start, counts, values->data()), what);
+    if (calls.ok()) calls(nc_put_vara_int(id, variable, start, counts, values->get()), what);
   }
   if (with_position) {
-    if (calls.ok()) calls(nc_put_vara_double(id, v.lat, start, counts, c.lat.data()), what);
-    if (calls.ok()) calls(nc_put_vara_double(id, v.lon, start, counts, c.lon.data()), what);
+    if (calls.ok()) calls(nc_put_vara_double(id, v.lat, start, counts, c.lat.get()), what);
+    if (calls.ok()) calls(nc_put_vara_double(id, v.lon, start, counts, c.lon.get()), what);
   }
   written += count;
   c.clear();
@@ -510,7 +508,7 @@ ExportOutcome NetcdfExport::State::close_with_coverage() {
 
 void NetcdfExport::records_end() {
   State& s = *state_;
-  if (!s.failure && s.writer.joinable() && !s.columns.time.empty()) s.hand_over();
+  if (!s.failure && s.writer.joinable() && s.columns.count != 0) s.hand_over();
 }
 
 void NetcdfExport::add_run(const SettingsRun& run) {
