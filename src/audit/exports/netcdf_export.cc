@@ -6,7 +6,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -22,13 +24,17 @@ namespace corvane::audit::exports {
 
 namespace {
 
-// Level 1 with the bytes shuffled (each byte of the values together) costs
-// least for its size here.
+// Level 1 costs least for its size here (with the bytes shuffled where that
+// pays, see Bytes).
 constexpr int kDeflateLevel = 1;
 constexpr double kFill = NC_FILL_DOUBLE;
 constexpr int kIntFill = NC_FILL_INT;
 constexpr double kTenth = 0.1;  // the values' scale_factor: they are whole tenths
 constexpr const char* kTimeUnits = "milliseconds since 1970-01-01 00:00:00";
+// Full chunks that may wait for the writer: while it makes the file at the
+// start, the records go on gathering (about 50 ms of the pass at 16 chunks
+// of 8192 records, 6 MB).
+constexpr std::size_t kWaitingChunks = 16;
 
 // The first failure of a sequence of library calls; later calls are skipped
 // by the callers that look at ok().
@@ -57,38 +63,33 @@ struct Variables {
   int lon = -1;
 };
 
-// The records gathered since the last write, a vector per variable.
+// The records gathered since the last write: an array per variable with
+// room for a chunk, filled up to `count` (no column grows as it fills).
 struct Columns {
-  std::vector<long long> time, secondary_time;
-  std::vector<int> heading, course, speed;  // tenths
-  std::vector<double> lat, lon;
-  std::vector<unsigned char> quality_flag;
-  std::vector<short> year;
-  std::vector<int> day, day_file_line, primary_line, secondary_line;
+  std::size_t count = 0;
+  std::size_t room = 0;
+  std::unique_ptr<long long[]> time, secondary_time;
+  std::unique_ptr<int[]> heading, course, speed;  // tenths
+  std::unique_ptr<double[]> lat, lon;
+  std::unique_ptr<unsigned char[]> quality_flag;
+  std::unique_ptr<short[]> year;
+  std::unique_ptr<int[]> day, day_file_line, primary_line, secondary_line;
 
-  // Room for a chunk, so that no column grows (and moves) as it fills.
-  void reserve(std::size_t records, bool with_position) {
-    for (auto* column : {&time, &secondary_time}) column->reserve(records);
+  void make_room(std::size_t records, bool with_position) {
+    if (room >= records) return;
+    room = records;
+    for (auto* column : {&time, &secondary_time}) *column = std::make_unique_for_overwrite<long long[]>(records);
+    for (auto* column : {&heading, &course, &speed, &day, &day_file_line, &primary_line, &secondary_line}) {
+      *column = std::make_unique_for_overwrite<int[]>(records);
+    }
     if (with_position) {
-      for (auto* column : {&lat, &lon}) column->reserve(records);
+      for (auto* column : {&lat, &lon}) *column = std::make_unique_for_overwrite<double[]>(records);
     }
-    for (auto* column : {&heading, &course, &speed, &day, &day_file_line, &primary_line, &secondary_line}) {
-      column->reserve(records);
-    }
-    quality_flag.reserve(records);
-    year.reserve(records);
+    quality_flag = std::make_unique_for_overwrite<unsigned char[]>(records);
+    year = std::make_unique_for_overwrite<short[]>(records);
   }
 
-  void clear() {
-    time.clear();
-    secondary_time.clear();
-    for (auto* column : {&lat, &lon}) column->clear();
-    quality_flag.clear();
-    year.clear();
-    for (auto* column : {&heading, &course, &speed, &day, &day_file_line, &primary_line, &secondary_line}) {
-      column->clear();
-    }
-  }
+  void clear() { count = 0; }
 };
 
 void put_text(Calls& calls, int file, int variable, const char* name, std::string_view text) {
@@ -104,14 +105,20 @@ struct Layout {
   std::size_t chunk;
 };
 
-int define(Calls& calls, const Layout& layout, const char* name, nc_type type, const char* long_name) {
+// Whether a variable's bytes are shuffled before compressing (each byte of
+// the values together): it pays where values vary in their low bytes only;
+// a value the same over a day file repeats as it is.
+enum class Bytes { shuffled, as_they_are };
+
+int define(Calls& calls, const Layout& layout, const char* name, nc_type type, const char* long_name,
+           Bytes bytes = Bytes::shuffled) {
   const int file = layout.file;
   int id = -1;
   if (!calls(nc_def_var(file, name, type, 1, &layout.dimension, &id), std::string("cannot define ") + name)) {
     return id;
   }
   calls(nc_def_var_chunking(file, id, NC_CHUNKED, &layout.chunk), name);
-  calls(nc_def_var_deflate(file, id, 1, 1, kDeflateLevel), name);  // shuffled, compressed
+  calls(nc_def_var_deflate(file, id, bytes == Bytes::shuffled ? 1 : 0, 1, kDeflateLevel), name);
   // Every record is written: chunks need no filling first.
   calls(nc_def_var_fill(file, id, NC_NOFILL, nullptr), name);
   // No cache: the records go out a whole chunk at a time, which the library
@@ -140,8 +147,9 @@ int define_time(Calls& calls, const Layout& layout, const char* name, const char
   return id;
 }
 
-int define_int(Calls& calls, const Layout& layout, const char* name, const char* long_name) {
-  const int id = define(calls, layout, name, NC_INT, long_name);
+int define_int(Calls& calls, const Layout& layout, const char* name, const char* long_name,
+               Bytes bytes = Bytes::shuffled) {
+  const int id = define(calls, layout, name, NC_INT, long_name, bytes);
   calls(nc_put_att_int(layout.file, id, "_FillValue", NC_INT, 1, &kIntFill), name);
   return id;
 }
@@ -223,22 +231,24 @@ struct NetcdfExport::State {
 
   // Full chunks are compressed and written on a thread of the export's own
   // while the caller gathers the next; the library is called by one thread
-  // at a time (define before the thread starts, close after it ends).
+  // at a time (the thread defines the file first; close after it ends).
   std::thread writer;
   std::mutex mutex;
   std::condition_variable changed;
-  std::optional<Columns> handed;  // a full chunk waiting for the writer
-  Columns spare;                  // one the writer is done with
+  std::deque<Columns> handed;   // full chunks waiting for the writer, in order
+  std::vector<Columns> spares;  // ones the writer is done with
   bool closing = false;
   std::atomic<bool> write_failed{false};
   std::optional<GrowingFileWriteBack> write_back;  // after each chunk, on the writer's thread
   ExportOutcome write_failure;  // under mutex
 
+  // On the writer's thread, before the first chunk: the library's set-up and
+  // the file's making take a while, and the records gather meanwhile.
   ExportOutcome define(const ExportMetadata& metadata);
   ExportOutcome write_columns(Columns& c);
   ExportOutcome close_with_coverage();
   void hand_over();
-  void write_chunks();
+  void write_chunks(const ExportMetadata& metadata);
   // Hands on the gathered records, waits for the writer and takes its failure.
   void stop_writer();
 };
@@ -256,7 +266,7 @@ NetcdfExport::~NetcdfExport() {
   {
     // Ends without writing more: the rest is not wanted.
     const std::lock_guard<std::mutex> lock(s.mutex);
-    s.handed.reset();
+    s.handed.clear();
     s.closing = true;
   }
   s.changed.notify_all();
@@ -265,23 +275,33 @@ NetcdfExport::~NetcdfExport() {
 
 void NetcdfExport::State::hand_over() {
   std::unique_lock<std::mutex> lock(mutex);
-  changed.wait(lock, [this] { return !handed; });
-  handed = std::move(columns);
-  columns = std::move(spare);
-  spare = Columns();
+  changed.wait(lock, [this] { return handed.size() < kWaitingChunks; });
+  handed.push_back(std::move(columns));
+  columns = Columns();
+  if (!spares.empty()) {
+    columns = std::move(spares.back());
+    spares.pop_back();
+  }
   lock.unlock();
   changed.notify_all();
   columns.clear();
-  columns.reserve(chunk_records, with_position);
+  columns.make_room(chunk_records, with_position);
 }
 
-void NetcdfExport::State::write_chunks() {
+void NetcdfExport::State::write_chunks(const ExportMetadata& metadata) {
+  if (ExportOutcome defined = define(metadata)) {
+    const std::lock_guard<std::mutex> lock(mutex);
+    write_failure = std::move(defined);
+    write_failed.store(true, std::memory_order_release);
+  } else {
+    write_back.emplace(path);
+  }
   for (;;) {
     std::unique_lock<std::mutex> lock(mutex);
-    changed.wait(lock, [this] { return handed || closing; });
-    if (!handed) return;
-    Columns chunk = std::move(*handed);
-    handed.reset();
+    changed.wait(lock, [this] { return !handed.empty() || closing; });
+    if (handed.empty()) return;
+    Columns chunk = std::move(handed.front());
+    handed.pop_front();
     const bool failed = write_failure.has_value();
     lock.unlock();
     changed.notify_all();
@@ -293,13 +313,13 @@ void NetcdfExport::State::write_chunks() {
       write_failure = std::move(outcome);
       write_failed.store(true, std::memory_order_release);
     }
-    spare = std::move(chunk);
+    spares.push_back(std::move(chunk));
   }
 }
 
 void NetcdfExport::State::stop_writer() {
   if (!writer.joinable()) return;
-  if (!columns.time.empty()) hand_over();
+  if (columns.count != 0) hand_over();
   {
     const std::lock_guard<std::mutex> lock(mutex);
     closing = true;
@@ -315,7 +335,6 @@ ExportOutcome NetcdfExport::State::define(const ExportMetadata& metadata) {
   Calls calls;
   int obs = -1;
   calls(nc_def_dim(id, "obs", NC_UNLIMITED, &obs), "cannot define the record dimension");
-  with_position = metadata.with_position;
   const char* coordinates = with_position ? "time lat lon" : "time";
   const Layout layout{id, obs, chunk_records};
 
@@ -339,8 +358,8 @@ ExportOutcome NetcdfExport::State::define(const ExportMetadata& metadata) {
   put_text(calls, id, v.quality_flag, "flag_meanings", quality_flag_meanings());
   put_text(calls, id, v.quality_flag, "coordinates", coordinates);
 
-  v.year = exports::define(calls, layout, "year", NC_SHORT, "year of the day file's run");
-  v.day = define_int(calls, layout, "day", "day of the year the day file is named for");
+  v.year = exports::define(calls, layout, "year", NC_SHORT, "year of the day file's run", Bytes::as_they_are);
+  v.day = define_int(calls, layout, "day", "day of the year the day file is named for", Bytes::as_they_are);
   v.day_file_line = define_int(calls, layout, "day_file_line", "line in the day file");
   v.primary_line = define_int(calls, layout, "primary_line", "line of the primary record in its hourly file");
   v.secondary_line =
@@ -372,8 +391,7 @@ ExportOutcome NetcdfExport::State::define(const ExportMetadata& metadata) {
   put_text(calls, id, NC_GLOBAL, "source", metadata.source);
   put_text(calls, id, NC_GLOBAL, "date_created", metadata.date_created.empty() ? now_text() : metadata.date_created);
   if (!metadata.cruise_id.empty()) put_text(calls, id, NC_GLOBAL, "id", metadata.cruise_id);
-  runs = metadata.runs;
-  put_runs(calls, id, runs);
+  put_runs(calls, id, metadata.runs);
   if (calls.ok()) calls(nc_enddef(id), "cannot define the NetCDF file");
   return calls.failure;
 }
@@ -384,10 +402,10 @@ ExportOutcome NetcdfExport::begin(const ExportMetadata& metadata) {
   if (s.begun) return s.failure = ExportError{"the NetCDF export has already begun"};
   s.begun = true;
   keep_freed_heap();
-  s.failure = s.define(metadata);
-  if (!s.failure) s.columns.reserve(s.chunk_records, s.with_position);
-  if (!s.failure) s.write_back.emplace(s.path);
-  if (!s.failure) s.writer = std::thread([&s] { s.write_chunks(); });
+  s.with_position = metadata.with_position;
+  s.runs = metadata.runs;
+  s.columns.make_room(s.chunk_records, s.with_position);
+  s.writer = std::thread([&s, metadata] { s.write_chunks(metadata); });
   return s.failure;
 }
 
@@ -415,33 +433,35 @@ ExportOutcome NetcdfExport::record(const ExportRecord& record) {
   }
   if (!s.first || *primary < *s.first) s.first = primary;
   if (!s.last || *s.last < *primary) s.last = primary;
-  Columns& c = s.columns;
-  c.time.push_back(primary->milliseconds);
-  c.secondary_time.push_back(secondary->milliseconds);
-  c.heading.push_back(record.heading ? record.heading->count : kIntFill);
-  c.course.push_back(record.course ? record.course->count : kIntFill);
-  c.speed.push_back(record.speed ? record.speed->count : kIntFill);
-  c.quality_flag.push_back(record.flags);
   if (record.run_year != s.two_digit_year) {
     const std::optional<int> year = year_from_two_digits(record.run_year);
     s.two_digit_year = record.run_year;
     s.year = static_cast<short>(year ? *year : NC_FILL_SHORT);
   }
-  c.year.push_back(s.year);
-  c.day.push_back(record.day);
-  c.day_file_line.push_back(clamped_int(record.day_file_line));
-  c.primary_line.push_back(clamped_int(record.primary_line));
-  c.secondary_line.push_back(clamped_int(record.secondary_line));
+  Columns& c = s.columns;
+  const std::size_t k = c.count;
+  c.time[k] = primary->milliseconds;
+  c.secondary_time[k] = secondary->milliseconds;
+  c.heading[k] = record.heading ? record.heading->count : kIntFill;
+  c.course[k] = record.course ? record.course->count : kIntFill;
+  c.speed[k] = record.speed ? record.speed->count : kIntFill;
+  c.year[k] = s.year;
+  c.day[k] = record.day;
+  c.day_file_line[k] = clamped_int(record.day_file_line);
+  c.primary_line[k] = clamped_int(record.primary_line);
+  c.secondary_line[k] = clamped_int(record.secondary_line);
   if (s.with_position) {
-    c.lat.push_back(record.latitude.value_or(kFill));
-    c.lon.push_back(record.longitude.value_or(kFill));
+    c.lat[k] = record.latitude.value_or(kFill);
+    c.lon[k] = record.longitude.value_or(kFill);
   }
-  if (c.time.size() >= s.chunk_records) s.hand_over();
+  c.quality_flag[k] = record.flags;  // last: a byte's store may alias the columns' pointers
+  c.count = k + 1;
+  if (c.count >= s.chunk_records) s.hand_over();
   return s.failure;
 }
 
 ExportOutcome NetcdfExport::State::write_columns(Columns& c) {
-  const std::size_t count = c.time.size();
+  const std::size_t count = c.count;
   if (count == 0) return std::nullopt;
   const int id = file.id();
   const std::size_t start[] = {written};
@@ -450,18 +470,18 @@ ExportOutcome NetcdfExport::State::write_columns(Columns& c) {
   Calls calls;
   const char* what = "cannot write records to the NetCDF file";
   for (const auto& [variable, values] : {std::pair{v.time, &c.time}, {v.secondary_time, &c.secondary_time}}) {
-    if (calls.ok()) calls(nc_put_vara_longlong(id, variable, start, counts, values->data()), what);
+    if (calls.ok()) calls(nc_put_vara_longlong(id, variable, start, counts, values->get()), what);
   }
-  if (calls.ok()) calls(nc_put_vara_uchar(id, v.quality_flag, start, counts, c.quality_flag.data()), what);
-  if (calls.ok()) calls(nc_put_vara_short(id, v.year, start, counts, c.year.data()), what);
+  if (calls.ok()) calls(nc_put_vara_uchar(id, v.quality_flag, start, counts, c.quality_flag.get()), what);
+  if (calls.ok()) calls(nc_put_vara_short(id, v.year, start, counts, c.year.get()), what);
   for (const auto& [variable, values] : {std::pair{v.heading, &c.heading}, {v.course, &c.course}, {v.speed, &c.speed},
                                          {v.day, &c.day}, {v.day_file_line, &c.day_file_line},
                                          {v.primary_line, &c.primary_line}, {v.secondary_line, &c.secondary_line}}) {
-    if (calls.ok()) calls(nc_put_vara_int(id, variable, start, counts, values->data()), what);
+    if (calls.ok()) calls(nc_put_vara_int(id, variable, start, counts, values->get()), what);
   }
   if (with_position) {
-    if (calls.ok()) calls(nc_put_vara_double(id, v.lat, start, counts, c.lat.data()), what);
-    if (calls.ok()) calls(nc_put_vara_double(id, v.lon, start, counts, c.lon.data()), what);
+    if (calls.ok()) calls(nc_put_vara_double(id, v.lat, start, counts, c.lat.get()), what);
+    if (calls.ok()) calls(nc_put_vara_double(id, v.lon, start, counts, c.lon.get()), what);
   }
   written += count;
   c.clear();
@@ -488,7 +508,7 @@ ExportOutcome NetcdfExport::State::close_with_coverage() {
 
 void NetcdfExport::records_end() {
   State& s = *state_;
-  if (!s.failure && s.writer.joinable() && !s.columns.time.empty()) s.hand_over();
+  if (!s.failure && s.writer.joinable() && s.columns.count != 0) s.hand_over();
 }
 
 void NetcdfExport::add_run(const SettingsRun& run) {

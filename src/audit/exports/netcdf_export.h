@@ -19,14 +19,18 @@ bool netcdf_export_available();
 // values are the variable's _FillValue. With a position, a trajectory named for
 // the cruise (CF discrete sampling geometry); else a plain time series. The
 // records are gathered on the caller's thread; each full chunk is compressed
-// and written on a thread of the export's own.
+// and written on a thread of the export's own, which first makes and defines
+// the file. So begin() returns at once, and a failure to make the file comes
+// back from a later record() or from finish().
 class NetcdfExport final : public ExportSink {
  public:
-  // Records a chunk, and gathered before a write. Fewer, larger chunks cost
-  // less: each is one call of the compressor, which sets up afresh.
-  static constexpr std::size_t kChunkRecords = 32768;
+  // Records a chunk, and gathered before a write. A chunk of 8-byte values
+  // is then 64 KiB, which the compressor takes without moving its window
+  // (larger chunks cost more, as smaller ones do in setting it up afresh),
+  // and the last chunk, written after the pass, is short.
+  static constexpr std::size_t kChunkRecords = 8192;
 
-  // Writes to `path` (created or replaced at begin).
+  // Writes to `path` (created or replaced after begin).
   explicit NetcdfExport(std::string path, std::size_t chunk_records = kChunkRecords);
   ~NetcdfExport() override;
   NetcdfExport(const NetcdfExport&) = delete;

@@ -204,11 +204,17 @@ TEST(NetcdfExport, FailuresComeBackAsValues) {
   TempDir dir;
   const YearEndCruise cruise(false);
   const ExportRecord& first = cruise.records.front();
-  NetcdfExport nowhere(dir.file("no-such-directory/cruise.nc"));
-  const ExportOutcome began = nowhere.begin(metadata_for(false));
-  ASSERT_TRUE(began);
-  EXPECT_NE(began->message.find("cannot create the NetCDF file"), std::string::npos) << began->message;
-  EXPECT_TRUE(nowhere.record(first));
+  // The file is made on the export's thread: the failure comes back from a
+  // record once seen, or at the latest from finish(), and stays.
+  NetcdfExport nowhere(dir.file("no-such-directory/cruise.nc"), 4);
+  ExportOutcome made = nowhere.begin(metadata_for(false));
+  for (std::size_t k = 0; !made && k < cruise.records.size(); ++k) made = nowhere.record(cruise.records[k]);
+  if (!made) made = nowhere.finish();
+  ASSERT_TRUE(made);
+  EXPECT_NE(made->message.find("cannot create the NetCDF file"), std::string::npos) << made->message;
+  const ExportOutcome again = nowhere.record(first);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->message, made->message);
   EXPECT_TRUE(nowhere.finish());
 
   NetcdfExport not_begun(dir.file("cruise.nc"));
@@ -228,6 +234,8 @@ TEST(NetcdfExport, FailuresComeBackAsValues) {
 
 // The file may not grow past 32 KiB: a chunk written on the export's thread
 // fails, and the failure comes back from a later record or from finish().
+// The cruise is fed ten times over: the records stop gathering once 16
+// chunks wait for the writer, so the failure is seen well before the end.
 TEST(NetcdfExport, AWriteFailureOnItsThreadComesBack) {
   if (!netcdf_export_available()) GTEST_SKIP() << "built without NetCDF";
   TempDir dir;
@@ -243,7 +251,9 @@ TEST(NetcdfExport, AWriteFailureOnItsThreadComesBack) {
   {
     NetcdfExport netcdf(dir.file("cruise.nc"), kChunkRecords);
     outcome = netcdf.begin(metadata_for(false));
-    for (; !outcome && taken < cruise.records.size(); ++taken) outcome = netcdf.record(cruise.records[taken]);
+    for (; !outcome && taken < 10 * cruise.records.size(); ++taken) {
+      outcome = netcdf.record(cruise.records[taken % cruise.records.size()]);
+    }
     if (!outcome) outcome = netcdf.finish();
     EXPECT_TRUE(netcdf.finish());
   }
@@ -254,7 +264,7 @@ TEST(NetcdfExport, AWriteFailureOnItsThreadComesBack) {
   // Seen after the first chunk and before the end: the records after the
   // failing chunk were refused.
   EXPECT_GT(taken, kChunkRecords) << outcome->message;
-  EXPECT_LT(taken, cruise.records.size()) << outcome->message;
+  EXPECT_LT(taken, 10 * cruise.records.size()) << outcome->message;
 }
 
 // A settings prefix (read from the settings file) holding a NUL would be cut
@@ -267,7 +277,8 @@ TEST(NetcdfExport, AStringWithANulIsRefusedNotCutShort) {
   ExportMetadata at_start = metadata_for(false);
   at_start.runs.push_back(hostile);
   NetcdfExport first(dir.file("first.nc"));
-  const ExportOutcome refused = first.begin(at_start);
+  ASSERT_EQ(first.begin(at_start), std::nullopt);  // defined on the export's thread
+  const ExportOutcome refused = first.finish();
   ASSERT_TRUE(refused);
   EXPECT_NE(refused->message.find("primary_prefixes: a text holds a NUL character"), std::string::npos)
       << refused->message;
