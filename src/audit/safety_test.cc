@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "audit/audit.h"
+#include "audit/exports/netcdf_export.h"
 #include "audit/sinks/json_sink.h"
 #include "run_audit.h"
 #include "run_corvane.h"
@@ -167,6 +168,38 @@ TEST(AuditOutput, PageThatCannotBeWrittenWholeKeepsTheEarlierOne) {
   EXPECT_EQ(full.exit_status, 2);
   EXPECT_NE(full.err.find("No space left on device"), std::string::npos) << full.err;
   EXPECT_EQ(full.out, "an earlier page\npage.html ");
+}
+
+// A NetCDF file that fills its disk: status 2 and the export's one message,
+// not the library's trace nor a crash on the way out; the earlier file kept.
+TEST(AuditOutput, NetcdfExportOnAFullDiskIsOneMessageAndTheEarlierFileKept) {
+  if (!audit::exports::netcdf_export_available()) GTEST_SKIP() << "built without NetCDF";
+  if (!testing::running_as_root()) GTEST_SKIP() << "mounting a tmpfs needs root";
+  TempDir dir;
+  std::filesystem::copy(std::filesystem::path(CORVANE_SOURCE_DIR) / "examples" / "cruise", dir.path(),
+                        std::filesystem::copy_options::recursive);
+  const std::string disk = dir.file("disk");
+  ASSERT_EQ(mkdir(disk.c_str(), 0777), 0);
+  // Room for the file's definitions but not for its records.
+  const RunResult full = testing::run_in_child([&] {
+    if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("corvane-test", disk.c_str(), "tmpfs", 0, "size=32k") != 0)
+      testing::end_child(200);
+    testing::write_file(disk + "/cruise.nc", "an earlier file\n");
+    const RunResult run = run_audit(dir.path(), {"--netcdf", disk + "/cruise.nc"});
+    std::string left;
+    for (const auto& entry : std::filesystem::directory_iterator(disk)) left += entry.path().filename().string() + " ";
+    std::fputs((testing::read_file(disk + "/cruise.nc") + left).c_str(), stdout);
+    std::fputs(run.err.c_str(), stderr);
+    std::fflush(stdout);
+    testing::end_child(run.exit_status);
+  });
+  if (full.exit_status == 200) GTEST_SKIP() << "no tmpfs can be mounted here";
+  EXPECT_EQ(full.exit_status, 2) << full.err;
+  const std::string start = "corvane-audit: cannot write --netcdf " + disk + "/cruise.nc: ";
+  EXPECT_EQ(full.err.compare(0, start.size(), start), 0) << full.err;
+  EXPECT_EQ(std::count(full.err.begin(), full.err.end(), '\n'), 1) << full.err;
+  EXPECT_EQ(full.out, "an earlier file\ncruise.nc ");
 }
 
 TEST(AuditOutput, StandardOutputThatCannotBeWrittenIsStatusTwoWithAMessage) {

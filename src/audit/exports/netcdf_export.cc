@@ -258,6 +258,7 @@ bool netcdf_export_available() { return true; }
 NetcdfExport::NetcdfExport(std::string path, std::size_t chunk_records) : state_(std::make_unique<State>()) {
   state_->path = std::move(path);
   state_->chunk_records = chunk_records == 0 ? 1 : chunk_records;
+  prepare_netcdf_library();
 }
 
 NetcdfExport::~NetcdfExport() {

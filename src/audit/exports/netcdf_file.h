@@ -14,6 +14,13 @@ namespace corvane::audit::exports {
 // with the library's reason.
 ExportOutcome netcdf_outcome(int status, std::string_view what);
 
+// Before the library's first call: no exit handler of its own, which would
+// crash closing a file that failed to close when the disk was full.
+void prepare_netcdf_library();
+// On each thread that calls the library: its own error trace not printed,
+// so that a failure reaches the user as the one message the export makes.
+void quiet_netcdf_library_on_this_thread();
+
 class NetcdfFile {
  public:
   NetcdfFile() = default;
