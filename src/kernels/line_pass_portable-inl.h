@@ -202,10 +202,107 @@ inline ByteMarks ascii_marks(const char* from, char mark) {
   return true;
 }
 
-// pass_line itself: this set has no other way for lines of other lengths.
+// The line feed of a line longer than the pass, looked for a word at a time
+// among the pending bytes past the first 96 (the last word ends with them):
+// its place, or 0 when none is pending.
+inline std::size_t far_line_feed(const char* from, std::size_t pending) {
+  std::size_t at = kPassBytes;
+  for (; at + 8 <= pending; at += 8)
+    if (const std::uint64_t hits = first_bytes_equal(load_word(from + at), '\n')) return at + lowest_byte(hits);
+  if (at == pending) return 0;
+  // Bytes before `at` in this word hold no line feed.
+  const std::uint64_t hits = first_bytes_equal(load_word(from + pending - 8), '\n');
+  return hits != 0 ? pending - 8 + lowest_byte(hits) : 0;
+}
+
+// pass_line with short and long lines in line: for the loop that takes
+// runs of them (see line_pass.h). Lines with a byte of 0x80 or more in the
+// words they are marked from, or a byte of the line feed's value or below
+// before their line feed, take the other way.
 [[gnu::always_inline]] inline bool pass_line_any_length(const char* from, std::size_t pending, char* field,
                                                         std::size_t length, char mark, PassedLine* line) {
-  return pass_line(from, pending, field, length, mark, line);
+  using line_detail::kWords;
+  static_assert(kPaddedFieldRoom >= kPassBytes + 32);
+  auto word = [from](std::size_t i) { return load_word(from + 8 * i); };
+  const bool ascii_mark = static_cast<unsigned char>(mark) < 0x80;
+  if ((length >= kPassBytes) | (pending < kPassBytes) | !ascii_mark) [[unlikely]]
+    return pass_any_line(from, pending, field, length, mark, line);
+  std::uint64_t low = 0;
+#pragma GCC unroll 8
+  for (std::size_t i = 0; i < 8; ++i) low |= (word(i) - kOnes * ('\n' + 1)) | word(i);
+  if ((low & kHighBits) != 0) {
+    // A short line, its line feed in the first 64 bytes, all below 0x80:
+    // its words, then blanks from its end to the field's.
+    std::uint64_t high = 0;
+#pragma GCC unroll 8
+    for (std::size_t i = 0; i < 8; ++i) high |= word(i);
+    if ((high & kHighBits) != 0) [[unlikely]]
+      return pass_any_line(from, pending, field, length, mark, line);
+    std::size_t feed = 0;
+    std::uint64_t feeds = 0;
+    for (;; feed += 8) {
+      if (feed == 64) [[unlikely]]
+        return pass_any_line(from, pending, field, length, mark, line);
+      feeds = ascii_bytes_equal(load_word(from + feed), '\n');
+      if (feeds != 0) break;
+    }
+    feed += lowest_byte(feeds);
+    const std::size_t count = feed - (feed != 0 && from[feed - 1] == '\r');
+    if (count == 1 && from[0] == '\x1a') [[unlikely]]
+      return false;
+    std::memcpy(field, from, 64);
+    for (std::size_t at = count; at < length; at += 32) {
+#pragma GCC unroll 4
+      for (std::size_t k = 0; k < 32; k += 8) store_word(field + at + k, kBlanks);
+    }
+    std::uint64_t others = 0;
+#pragma GCC unroll 8
+    for (std::size_t i = 8; i-- > 0;) others = join_byte_bits(others, ascii_bytes_other(word(i), mark));
+    const std::size_t kept = count < length ? count : length;  // below 64
+    *line = {feed, count, {~others & ((std::uint64_t{1} << kept) - 1), 0}};
+    return true;
+  }
+  std::uint64_t high = 0;
+#pragma GCC unroll 4
+  for (std::size_t i = 8; i < kWords; ++i) high |= word(i);
+  if ((high & kHighBits) != 0) [[unlikely]]
+    return pass_any_line(from, pending, field, length, mark, line);
+  std::uint64_t others_low = 0;
+#pragma GCC unroll 8
+  for (std::size_t i = 8; i-- > 0;) others_low = join_byte_bits(others_low, ascii_bytes_other(word(i), mark));
+  // The line feed: in the first word from byte 64 that holds one.
+  std::size_t last = 8;
+  std::uint64_t feeds = 0;
+  for (; last < kWords; ++last) {
+    feeds = ascii_bytes_equal(word(last), '\n');
+    if (feeds != 0) break;
+  }
+  if (feeds == 0) {
+    // A long line: its first 96 bytes are the field's (it holds 95 bytes
+    // or more, so no blanks), its line feed after them.
+    const std::size_t feed = far_line_feed(from, pending);
+    if (feed == 0) return false;
+    std::uint64_t others_high = 0;
+#pragma GCC unroll 4
+    for (std::size_t i = kWords; i-- > 8;) others_high = join_byte_bits(others_high, ascii_bytes_other(word(i), mark));
+    std::memcpy(field, from, kPassBytes);
+    *line = {feed, feed - (from[feed - 1] == '\r'), marks_below({~others_low, ~others_high}, length)};
+    return true;
+  }
+  // The usual line, as pass_line takes it.
+  const std::size_t feed = 8 * last + lowest_byte(feeds);
+  std::size_t count = feed;
+  if (from[count - 1] == '\r') [[likely]]
+    --count;
+  std::memcpy(field, from, (length + 7) / 8 * 8);
+#pragma GCC unroll 4
+  for (std::size_t at = 0; at < 32; at += 8) store_word(field + count + at, kBlanks);
+  std::uint64_t others_high = 0;
+#pragma GCC unroll 4
+  for (std::size_t i = kWords; i-- > 8;) others_high = join_byte_bits(others_high, ascii_bytes_other(word(i), mark));
+  const std::uint64_t marked = ~others_high & ((std::uint64_t{1} << (feed - 64)) - 1);
+  *line = {feed, count, marks_below({~others_low, marked}, length)};
+  return true;
 }
 
 }  // namespace corvane::kernels::portable
