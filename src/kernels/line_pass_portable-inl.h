@@ -202,19 +202,6 @@ inline ByteMarks ascii_marks(const char* from, char mark) {
   return true;
 }
 
-// The line feed of a line longer than the pass, looked for a word at a time
-// among the pending bytes past the first 96 (the last word ends with them):
-// its place, or 0 when none is pending.
-inline std::size_t far_line_feed(const char* from, std::size_t pending) {
-  std::size_t at = kPassBytes;
-  for (; at + 8 <= pending; at += 8)
-    if (const std::uint64_t hits = first_bytes_equal(load_word(from + at), '\n')) return at + lowest_byte(hits);
-  if (at == pending) return 0;
-  // Bytes before `at` in this word hold no line feed.
-  const std::uint64_t hits = first_bytes_equal(load_word(from + pending - 8), '\n');
-  return hits != 0 ? pending - 8 + lowest_byte(hits) : 0;
-}
-
 // pass_line with short and long lines in line: for the loop that takes
 // runs of them (see line_pass.h). Lines with a byte of 0x80 or more in the
 // words they are marked from, or a byte of the line feed's value or below
@@ -280,8 +267,9 @@ inline std::size_t far_line_feed(const char* from, std::size_t pending) {
   if (feeds == 0) {
     // A long line: its first 96 bytes are the field's (it holds 95 bytes
     // or more, so no blanks), its line feed after them.
-    const std::size_t feed = far_line_feed(from, pending);
-    if (feed == 0) return false;
+    const char* end = pending > kPassBytes ? find_line_feed(from + kPassBytes, pending - kPassBytes) : nullptr;
+    if (end == nullptr) return false;
+    const auto feed = static_cast<std::size_t>(end - from);
     std::uint64_t others_high = 0;
 #pragma GCC unroll 4
     for (std::size_t i = kWords; i-- > 8;) others_high = join_byte_bits(others_high, ascii_bytes_other(word(i), mark));
