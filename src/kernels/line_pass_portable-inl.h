@@ -59,6 +59,26 @@ inline ByteMarks ascii_marks(const char* from, char mark) {
   return {~others_low, ~others_high & 0xFFFF'FFFF};
 }
 
+// The marks of `mark` in bytes 64 to 95 at `from`, any bytes: for the
+// lines whose first 64 bytes alone are known to lie below 0x80.
+inline std::uint64_t high_marks(const char* from, char mark) {
+  std::uint64_t marked = 0;
+#pragma GCC unroll 4
+  for (std::size_t i = line_detail::kWords; i-- > 8;)
+    marked = join_byte_bits(marked, bytes_equal(load_word(from + 8 * i), mark));
+  return marked;
+}
+
+// The marks of `mark` in 96 bytes whose first 64 lie below 0x80, as does
+// `mark`.
+inline ByteMarks low_ascii_marks(const char* from, char mark) {
+  std::uint64_t others_low = 0;
+#pragma GCC unroll 8
+  for (std::size_t i = 8; i-- > 0;)
+    others_low = join_byte_bits(others_low, ascii_bytes_other(load_word(from + 8 * i), mark));
+  return {~others_low, high_marks(from, mark)};
+}
+
 // The pass for a line of any length and any bytes, with as few bytes
 // pending as there are. When the words that hold the line's part of the
 // field all lie below 0x80, as does the mark, their marks take three steps a
@@ -203,9 +223,9 @@ inline ByteMarks ascii_marks(const char* from, char mark) {
 }
 
 // pass_line with short and long lines in line: for the loop that takes
-// runs of them (see line_pass.h). Lines with a byte of 0x80 or more in the
-// words they are marked from, or a byte of the line feed's value or below
-// before their line feed, take the other way.
+// runs of them (see line_pass.h). Lines with a byte of 0x80 or more in
+// their first 64 bytes, or a byte of the line feed's value or below there
+// but no line feed, take the other way.
 [[gnu::always_inline]] inline bool pass_line_any_length(const char* from, std::size_t pending, char* field,
                                                         std::size_t length, char mark, PassedLine* line) {
   using line_detail::kWords;
@@ -249,19 +269,12 @@ inline ByteMarks ascii_marks(const char* from, char mark) {
     *line = {feed, count, {~others & ((std::uint64_t{1} << kept) - 1), 0}};
     return true;
   }
-  std::uint64_t high = 0;
-#pragma GCC unroll 4
-  for (std::size_t i = 8; i < kWords; ++i) high |= word(i);
-  if ((high & kHighBits) != 0) [[unlikely]]
-    return pass_any_line(from, pending, field, length, mark, line);
-  std::uint64_t others_low = 0;
-#pragma GCC unroll 8
-  for (std::size_t i = 8; i-- > 0;) others_low = join_byte_bits(others_low, ascii_bytes_other(word(i), mark));
+  const ByteMarks marks = low_ascii_marks(from, mark);
   // The line feed: in the first word from byte 64 that holds one.
   std::size_t last = 8;
   std::uint64_t feeds = 0;
   for (; last < kWords; ++last) {
-    feeds = ascii_bytes_equal(word(last), '\n');
+    feeds = first_bytes_equal(word(last), '\n');
     if (feeds != 0) break;
   }
   if (feeds == 0) {
@@ -270,11 +283,8 @@ inline ByteMarks ascii_marks(const char* from, char mark) {
     const char* end = pending > kPassBytes ? find_line_feed(from + kPassBytes, pending - kPassBytes) : nullptr;
     if (end == nullptr) return false;
     const auto feed = static_cast<std::size_t>(end - from);
-    std::uint64_t others_high = 0;
-#pragma GCC unroll 4
-    for (std::size_t i = kWords; i-- > 8;) others_high = join_byte_bits(others_high, ascii_bytes_other(word(i), mark));
     std::memcpy(field, from, kPassBytes);
-    *line = {feed, feed - (from[feed - 1] == '\r'), marks_below({~others_low, ~others_high}, length)};
+    *line = {feed, feed - (from[feed - 1] == '\r'), marks_below(marks, length)};
     return true;
   }
   // The usual line, as pass_line takes it.
@@ -285,11 +295,8 @@ inline ByteMarks ascii_marks(const char* from, char mark) {
   std::memcpy(field, from, (length + 7) / 8 * 8);
 #pragma GCC unroll 4
   for (std::size_t at = 0; at < 32; at += 8) store_word(field + count + at, kBlanks);
-  std::uint64_t others_high = 0;
-#pragma GCC unroll 4
-  for (std::size_t i = kWords; i-- > 8;) others_high = join_byte_bits(others_high, ascii_bytes_other(word(i), mark));
-  const std::uint64_t marked = ~others_high & ((std::uint64_t{1} << (feed - 64)) - 1);
-  *line = {feed, count, marks_below({~others_low, marked}, length)};
+  const std::uint64_t high = marks.high & ((std::uint64_t{1} << (feed - 64)) - 1);
+  *line = {feed, count, marks_below({marks.low, high}, length)};
   return true;
 }
 
