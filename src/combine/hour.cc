@@ -18,8 +18,9 @@ bool read_record(int connection, char* line) {
 }
 
 // The two data records of a pair, with the columns of their commas that
-// count: the primary line's in its first 64 columns only, which is all its
-// scan looks at.
+// count in their first 64 columns only: all that the usual pair's reading
+// looks at (the table marks the secondary's others when it is read). Other
+// readings mark the secondary's others first (whole_secondary_commas).
 struct PairLines {
   char* primary;
   char* secondary;
@@ -32,7 +33,7 @@ template <LineLengths kLengths>
   ByteMarks secondary_marks;
   const PairRead read = read_marked_lines<kLengths>(
       {primary_slot, kPrimaryConnection, lines.primary, kRecordLength, ',', 64, &primary_marks},
-      {secondary_slot, kSecondaryConnection, lines.secondary, kRecordLength, ',', kRecordLength, &secondary_marks},
+      {secondary_slot, kSecondaryConnection, lines.secondary, kRecordLength, ',', 64, &secondary_marks},
       Recovery::returned);
   *primary_commas = counted_commas({primary_marks.low, primary_marks.high});
   *secondary_commas = counted_commas({secondary_marks.low, secondary_marks.high});
@@ -138,6 +139,11 @@ bool stale(int stored, int k) { return stored < k + 1; }
                  {state.primary_line, kRecordLength}});
 }
 
+// The secondary's commas that count with those past its first 64 columns.
+[[gnu::noinline]] LineCommas whole_secondary_commas(const PairingState& state, LineCommas low) {
+  return {low.low, find_commas(state.secondary_line).high};
+}
+
 // A pair whose lines are read: its day line written (or the observer told),
 // and true; false with the hour's end in `refusal` when a field is not a
 // number.
@@ -150,7 +156,8 @@ template <bool kObserved>
                        state.commas, state.primary_prefix, values)) [[unlikely]] {
     // Into a copy, so that `values` can stay in registers.
     DayValues by_fields;
-    if (!read_other_pair(state, hour_stamps, primary_commas, secondary_commas, pair, by_fields, refusal))
+    if (!read_other_pair(state, hour_stamps, primary_commas, whole_secondary_commas(state, secondary_commas), pair,
+                         by_fields, refusal))
       return false;
     values = by_fields;
   }

@@ -291,6 +291,36 @@ TEST(Pairing, CommaTableCarriesColumnsAcrossLinesStreamsAndHours) {
             }));
 }
 
+// Secondary lines of the usual length with commas past column 64: read the
+// general way at once, and kept in the table by the usual reading for a later
+// pair's fields.
+TEST(Pairing, SecondaryCommasPastColumn64CountInEveryReading) {
+  Cruise cruise;
+  cruise.hour(123, 0, "p",
+              {kHeader0000,
+               // 9 commas: read the general way.
+               "0000000,a,b,c,d,e,f,12.5,3.2,rest" + std::string(40, 'r'),
+               // 11 commas: the usual reading.
+               "0000000,a,b,c,d,e,f,12.5,3.2,x,y,z" + std::string(40, 'r'),
+               // 6 commas: fields 8 and 9 at columns 72 and 74 (one digit, a tenth), between the last
+               // secondary's commas 7 to 9.
+               "0000000,a,b,c,d,e,f" + std::string(52, ' ') + "4 7"});
+  cruise.hour(123, 0, "s",
+              {kHeader0000,
+               // Commas at columns 68 and 72 only.
+               "0000000" + std::string(60, 'x') + ",5.5,z",
+               // Commas 7 to 9 at columns 71, 73 and 75.
+               "0000000,6.0,a,b,c,d," + std::string(50, 'x') + ",e,f,g",
+               "0000000,2.5,z" + std::string(60, 'z')});
+  RunResult result = cruise.run();
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(lines_of(cruise.day_file()), (std::vector<std::string>{
+                                             "123.000000 123.000000    5.5    3.2   12.5",
+                                             "123.000000 123.000000    6.0    3.2   12.5",
+                                             "123.000000 123.000000    2.5    0.7    0.4",
+                                         }));
+}
+
 TEST(Pairing, EmptySecondaryFileEndsTheRunKeepingEarlierHours) {
   Cruise cruise;
   for (int hour = 0; hour < 5; ++hour) {

@@ -85,10 +85,15 @@ FieldWindow window_between(const char* line, std::int32_t before, std::int32_t a
 
 }  // namespace
 
+LineCommas CommaTable::kept_scan(int k) const {
+  if (k != 1 || !tail_kept_) return kept_[k];
+  return {kept_[1].low, kernels::chosen::mark_bytes(tail_.data(), tail_.size(), ',').low};
+}
+
 std::int32_t CommaTable::operator[](std::size_t i) const {
   const int n = static_cast<int>(i) + 1;
   for (int k = kept_count_ - 1; k >= 0; --k)
-    if (const std::int32_t column = nth_column(kept_[k], n)) return column;
+    if (const std::int32_t column = nth_column(kept_scan(k), n)) return column;
   return settled_[i];
 }
 
@@ -101,12 +106,14 @@ CommaTable::Entries CommaTable::entries() const {
 void CommaTable::fill(std::int32_t column) {
   settled_.fill(column);
   kept_count_ = 0;
+  tail_kept_ = false;
 }
 
 void CommaTable::settle_oldest() {
   store(kept_[0], settled_);
-  kept_[0] = kept_[1];
+  kept_[0] = kept_scan(1);
   kept_count_ = 1;
+  tail_kept_ = false;
 }
 
 void scan_commas(const char* line, CommaTable& table) { table.scan(find_commas(line)); }

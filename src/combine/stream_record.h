@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "fields/numeric_input.h"
 
@@ -102,6 +103,7 @@ class CommaTable {
   void scan_full(LineCommas commas) {
     kept_[0] = commas;
     kept_count_ = 1;
+    tail_kept_ = false;
   }
 
   // scan_full of the first line, then scan of the second.
@@ -109,15 +111,33 @@ class CommaTable {
     kept_[0] = full;
     kept_[1] = next;
     kept_count_ = 2;
+    tail_kept_ = false;
+  }
+
+  // scan_full_then for a second line (of kRecordLength bytes) whose commas
+  // are given in its first 64 columns only: its columns from 65 on are kept
+  // and marked only when the table is read.
+  void scan_full_then_low(LineCommas full, std::uint64_t next_low, const char* next_line) {
+    kept_[0] = full;
+    kept_[1] = {next_low, 0};
+    kept_count_ = 2;
+    std::memcpy(tail_.data(), next_line + 64, tail_.size());
+    tail_kept_ = true;
   }
 
  private:
   void settle_oldest();
+  // Kept scan k, its commas past column 64 marked from the kept columns.
+  LineCommas kept_scan(int k) const;
 
   // The kept scans, oldest first, over the settled entries.
   LineCommas kept_[2] = {};
   int kept_count_ = 0;
   Entries settled_ = {};
+  // Columns 65 on of the second kept line, when its high commas are not in
+  // kept_[1] (scan_full_then_low).
+  std::array<char, kRecordLength - 64> tail_ = {};
+  bool tail_kept_ = false;
 };
 
 // Counts commas in columns 7..90 and stores the column of comma n in entry n

@@ -252,5 +252,38 @@ TEST(StreamRecordTest, CommaTableAgreesWithStoringEveryScanAtOnce) {
   }
 }
 
+// A second line scanned from its first 64 columns, its others kept to be
+// marked when the table is read, gives the table of its whole scan: read at
+// once, after the line's bytes are gone, and after later scans settle it.
+TEST(StreamRecordTest, CommaTableMarksAKeptTailAsTheWholeScan) {
+  std::mt19937 random(23);
+  auto random_line = [&](int density, std::size_t from) {
+    std::string text(kRecordLength, 'x');
+    for (std::size_t i = from; i < text.size(); ++i)
+      if (static_cast<int>(random() % 8) < density) text[i] = ',';
+    return Line(text);
+  };
+  for (int round = 0; round < 5000; ++round) {
+    const Line full = random_line(7, 6);
+    if (stored_commas(full.data()) < 11) continue;
+    Line second = random_line(static_cast<int>(random() % 6), random() % 3 == 0 ? 60 : 0);
+    const Line later = random_line(static_cast<int>(random() % 6), 0);
+    SCOPED_TRACE(second.bytes);
+    CommaTable whole;
+    whole.fill(2);
+    CommaTable tail = whole;
+    whole.scan_full_then(find_commas(full.data()), find_commas(second.data()));
+    tail.scan_full_then_low(find_commas(full.data()), find_commas(second.data()).low, second.data());
+    second.bytes.assign(kRecordLength, ',');
+    ASSERT_EQ(tail.entries(), whole.entries());
+    switch (random() % 3) {
+      case 0: scan_commas(later.data(), whole); scan_commas(later.data(), tail); break;
+      case 1: whole.scan_full(find_commas(full.data())); tail.scan_full(find_commas(full.data())); break;
+      default: break;
+    }
+    ASSERT_EQ(tail.entries(), whole.entries());
+  }
+}
+
 }  // namespace
 }  // namespace corvane

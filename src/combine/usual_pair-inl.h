@@ -65,7 +65,7 @@ namespace usual_detail {
         return false;
     }
   }
-  table.scan_full_then(primary_all, secondary_commas);
+  table.scan_full_then_low(primary_all, secondary_commas.low, secondary);
   return true;
 }
 
@@ -90,7 +90,8 @@ namespace usual_detail {
 // The pair read in one pass: at least 11 commas that count in the primary
 // line, 9 of them in its first 64 columns (only those are looked at in
 // `primary_commas`; the rest are marked here when needed), 2 in the
-// secondary's first 64, and every field a number. For it: both lines scanned into the table, `values` as reading
+// secondary's first 64 (only those are looked at in `secondary_commas`; the
+// table marks the rest from the line when it is read), and every field a number. For it: both lines scanned into the table, `values` as reading
 // field by field gives them (stamp_in_hour of read_record_times, the windows
 // of scan_primary_line and scan_secondary_line read by read_value_field), and
 // true. The kernel takes the usual shape (time columns all digits, fields of

@@ -59,6 +59,26 @@ inline ByteMarks ascii_marks(const char* from, char mark) {
   return {~others_low, ~others_high & 0xFFFF'FFFF};
 }
 
+// The marks of `mark` in bytes 64 to 95 at `from`, any bytes: for the
+// lines whose first 64 bytes alone are known to lie below 0x80.
+inline std::uint64_t high_marks(const char* from, char mark) {
+  std::uint64_t marked = 0;
+#pragma GCC unroll 4
+  for (std::size_t i = line_detail::kWords; i-- > 8;)
+    marked = join_byte_bits(marked, bytes_equal(load_word(from + 8 * i), mark));
+  return marked;
+}
+
+// The marks of `mark` in 96 bytes whose first 64 lie below 0x80, as does
+// `mark`.
+inline ByteMarks low_ascii_marks(const char* from, char mark) {
+  std::uint64_t others_low = 0;
+#pragma GCC unroll 8
+  for (std::size_t i = 8; i-- > 0;)
+    others_low = join_byte_bits(others_low, ascii_bytes_other(load_word(from + 8 * i), mark));
+  return {~others_low, high_marks(from, mark)};
+}
+
 // The pass for a line of any length and any bytes, with as few bytes
 // pending as there are. When the words that hold the line's part of the
 // field all lie below 0x80, as does the mark, their marks take three steps a
@@ -202,10 +222,82 @@ inline ByteMarks ascii_marks(const char* from, char mark) {
   return true;
 }
 
-// pass_line itself: this set has no other way for lines of other lengths.
+// pass_line with short and long lines in line: for the loop that takes
+// runs of them (see line_pass.h). Lines with a byte of 0x80 or more in
+// their first 64 bytes, or a byte of the line feed's value or below there
+// but no line feed, take the other way.
 [[gnu::always_inline]] inline bool pass_line_any_length(const char* from, std::size_t pending, char* field,
                                                         std::size_t length, char mark, PassedLine* line) {
-  return pass_line(from, pending, field, length, mark, line);
+  using line_detail::kWords;
+  static_assert(kPaddedFieldRoom >= kPassBytes + 32);
+  auto word = [from](std::size_t i) { return load_word(from + 8 * i); };
+  const bool ascii_mark = static_cast<unsigned char>(mark) < 0x80;
+  if ((length >= kPassBytes) | (pending < kPassBytes) | !ascii_mark) [[unlikely]]
+    return pass_any_line(from, pending, field, length, mark, line);
+  std::uint64_t low = 0;
+#pragma GCC unroll 8
+  for (std::size_t i = 0; i < 8; ++i) low |= (word(i) - kOnes * ('\n' + 1)) | word(i);
+  if ((low & kHighBits) != 0) {
+    // A short line, its line feed in the first 64 bytes, all below 0x80:
+    // its words, then blanks from its end to the field's.
+    std::uint64_t high = 0;
+#pragma GCC unroll 8
+    for (std::size_t i = 0; i < 8; ++i) high |= word(i);
+    if ((high & kHighBits) != 0) [[unlikely]]
+      return pass_any_line(from, pending, field, length, mark, line);
+    std::size_t feed = 0;
+    std::uint64_t feeds = 0;
+    for (;; feed += 8) {
+      if (feed == 64) [[unlikely]]
+        return pass_any_line(from, pending, field, length, mark, line);
+      feeds = ascii_bytes_equal(load_word(from + feed), '\n');
+      if (feeds != 0) break;
+    }
+    feed += lowest_byte(feeds);
+    const std::size_t count = feed - (feed != 0 && from[feed - 1] == '\r');
+    if (count == 1 && from[0] == '\x1a') [[unlikely]]
+      return false;
+    std::memcpy(field, from, 64);
+    for (std::size_t at = count; at < length; at += 32) {
+#pragma GCC unroll 4
+      for (std::size_t k = 0; k < 32; k += 8) store_word(field + at + k, kBlanks);
+    }
+    std::uint64_t others = 0;
+#pragma GCC unroll 8
+    for (std::size_t i = 8; i-- > 0;) others = join_byte_bits(others, ascii_bytes_other(word(i), mark));
+    const std::size_t kept = count < length ? count : length;  // below 64
+    *line = {feed, count, {~others & ((std::uint64_t{1} << kept) - 1), 0}};
+    return true;
+  }
+  const ByteMarks marks = low_ascii_marks(from, mark);
+  // The line feed: in the first word from byte 64 that holds one.
+  std::size_t last = 8;
+  std::uint64_t feeds = 0;
+  for (; last < kWords; ++last) {
+    feeds = first_bytes_equal(word(last), '\n');
+    if (feeds != 0) break;
+  }
+  if (feeds == 0) {
+    // A long line: its first 96 bytes are the field's (it holds 95 bytes
+    // or more, so no blanks), its line feed after them.
+    const char* end = pending > kPassBytes ? find_line_feed(from + kPassBytes, pending - kPassBytes) : nullptr;
+    if (end == nullptr) return false;
+    const auto feed = static_cast<std::size_t>(end - from);
+    std::memcpy(field, from, kPassBytes);
+    *line = {feed, feed - (from[feed - 1] == '\r'), marks_below(marks, length)};
+    return true;
+  }
+  // The usual line, as pass_line takes it.
+  const std::size_t feed = 8 * last + lowest_byte(feeds);
+  std::size_t count = feed;
+  if (from[count - 1] == '\r') [[likely]]
+    --count;
+  std::memcpy(field, from, (length + 7) / 8 * 8);
+#pragma GCC unroll 4
+  for (std::size_t at = 0; at < 32; at += 8) store_word(field + count + at, kBlanks);
+  const std::uint64_t high = marks.high & ((std::uint64_t{1} << (feed - 64)) - 1);
+  *line = {feed, count, marks_below({marks.low, high}, length)};
+  return true;
 }
 
 }  // namespace corvane::kernels::portable
