@@ -104,8 +104,9 @@ struct Split {
 
 // A value's 6 characters and the two bytes after them.
 [[gnu::always_inline]] inline void put_value(std::int32_t units, std::uint64_t after, char* out) {
-  const Split s = split(units);
-  put<8>(after_value(fixed::signed_value_text(s.magnitude, s.lead != 0), after), out);
+  const auto bits = static_cast<std::uint32_t>(units);
+  const std::uint32_t sign = 0u - (bits >> 31);  // 0 or all ones
+  put<8>(after_value(fixed::signed_value_text((bits ^ sign) - sign, sign & 1000), after), out);
 }
 
 // put_time and put_value for the positive texts: the time stamp's last three

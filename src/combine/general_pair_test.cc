@@ -196,5 +196,33 @@ TEST(GeneralPair, AgreesOnRandomPairs) {
   EXPECT_GT(ways[static_cast<int>(Way::by_fields)], 2000);
 }
 
+// Primary lines that share their columns up to the 6th comma, now and then
+// not, with fields 7 on of varying widths (as loggers write satellites and
+// values): the 6 commas the pair loop keeps from line to line stay right.
+TEST(GeneralPair, KeptCommasFollowLinesThatShareTheirFirstSix) {
+  std::mt19937_64 random(23);
+  auto pick = [&](std::uint64_t n) { return random() % n; };
+  auto digits = [&](std::size_t n) {
+    std::string text;
+    for (std::size_t k = 0; k < n; ++k) text += static_cast<char>('0' + pick(10));
+    return text;
+  };
+  const char* starts[] = {"0000900,54.317,N,10.150,E,1,", "0001800,54.3171,N,10.15,E,1,", "0002700,5,N,1,E,",
+                          "0003600,54.317,N,10.150,E,12,"};
+  CommaTable table;
+  CommaPrefix prefix;
+  int usual = 0;
+  for (int i = 0; i < 20000; ++i) {
+    // Mostly the first start, as a logger's lines are.
+    std::string primary = starts[pick(8) < 5 ? 0 : pick(4)];
+    primary += digits(1 + pick(2)) + "," + digits(1 + pick(3)) + "." + digits(pick(7)) + "," + digits(1 + pick(3)) +
+               "." + digits(1 + pick(5)) + ",1.0,19,M,-24.5,M,0000*07";
+    const std::string secondary = "0000993," + digits(1 + pick(3)) + "." + digits(1 + pick(2)) + ",T,OK";
+    usual += check_pair(line_of(primary), line_of(secondary), table, prefix) == Way::usual;
+    if (HasFailure()) break;
+  }
+  EXPECT_GT(usual, 10000);
+}
+
 }  // namespace
 }  // namespace corvane

@@ -105,13 +105,16 @@ namespace usual_detail {
                                                    const HourStamps& hour, CommaTable& table, CommaPrefix& prefix,
                                                    DayValues& values) {
   // The primary's commas from the 7th: its first 6 taken off at once when
-  // its first 7 stand where the last primary line's did, otherwise one by
-  // one, and the prefix kept for the next line. Then the secondary's from the 2nd.
+  // its columns up to the 6th comma are the last primary line's, otherwise
+  // one by one, and the prefix kept for the next line. (Up to the 6th, not
+  // the 7th: fields of varying widths after it then keep the prefix.) Then
+  // the secondary's from the 2nd.
   std::uint64_t from7 = primary_commas.low ^ prefix.before;
   if ((primary_commas.low | prefix.after) != prefix.commas_or_after) [[unlikely]] {
-    from7 = primary_commas.low;
-    for (int k = 0; k < 6; ++k) from7 &= from7 - 1;
-    prefix.after = ~(from7 ^ (from7 - 1));
+    std::uint64_t from6 = primary_commas.low;
+    for (int k = 0; k < 5; ++k) from6 &= from6 - 1;
+    from7 = from6 & (from6 - 1);
+    prefix.after = ~(from6 ^ (from6 - 1));
     prefix.commas_or_after = primary_commas.low | prefix.after;
     prefix.before = primary_commas.low ^ from7;
   }

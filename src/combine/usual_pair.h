@@ -11,10 +11,11 @@
 
 namespace corvane {
 
-// Where the primary line read last had its commas up to its 7th: a line with
-// the same ones there has its 7th there too. All zero: as a line without commas.
+// Where the primary line read last had its first 6 commas: a line with the
+// same columns up to its 6th comma has those 6 there too. All zero: as a
+// line without commas.
 struct CommaPrefix {
-  std::uint64_t after = 0;            // the columns after that line's 7th comma
+  std::uint64_t after = 0;            // the columns after that line's 6th comma
   std::uint64_t commas_or_after = 0;  // its commas, with `after`
   std::uint64_t before = 0;           // its first 6 commas
 };

@@ -143,23 +143,26 @@ struct PositiveTime {
          std::uint64_t{kPointedPairs[next_group<100>(f)]} << 24;
 }
 
-// kBlankedTriples' first 100 with a minus sign in place of the last blank.
-inline constexpr auto kMinusTriples = [] {
-  std::array<std::uint32_t, 100> triples{};
+// kBlankedTriples, then its first 100 with a minus sign in place of the
+// last blank.
+inline constexpr auto kSignedTriples = [] {
+  std::array<std::uint32_t, 1100> triples{};
+  for (std::uint32_t k = 0; k < 1000; ++k) triples[k] = kBlankedTriples[k];
   for (std::uint32_t k = 0; k < 100; ++k) {
     const std::uint32_t last_blank = k == 0 ? 2 : k < 10 ? 1 : 0;
-    triples[k] = kBlankedTriples[k] + (std::uint32_t{'-' - ' '} << (8 * last_blank));
+    triples[1000 + k] = kBlankedTriples[k] + (std::uint32_t{'-' - ' '} << (8 * last_blank));
   }
   return triples;
 }();
 
-// A (6, 1) text with a minus sign when `minus`, as plain_text gives it, then
-// a blank and a zero byte. Input: units < 10^5, below 10^4 with a minus.
-[[gnu::always_inline]] inline std::uint64_t signed_value_text(std::uint64_t units, bool minus) {
+// A (6, 1) text with a minus sign when `minus` is 1000 (0 for none), as
+// plain_text gives it, then a blank and a zero byte. Input: units < 10^5,
+// below 10^4 with a minus.
+[[gnu::always_inline]] inline std::uint64_t signed_value_text(std::uint64_t units, std::uint64_t minus) {
   const Wide start = static_cast<Wide>(units) * kReciprocal<2>;
   std::uint64_t f = static_cast<std::uint64_t>(start);
-  const std::uint32_t* const whole = minus ? kMinusTriples.data() : kBlankedTriples.data();
-  return whole[static_cast<std::uint64_t>(start >> 64)] | std::uint64_t{kPointedPairs[next_group<100>(f)]} << 24;
+  return kSignedTriples[static_cast<std::uint64_t>(start >> 64) + minus] |
+         std::uint64_t{kPointedPairs[next_group<100>(f)]} << 24;
 }
 
 // What stands left of a number's text in the head of a shape's field: blanks,

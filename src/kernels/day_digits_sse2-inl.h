@@ -65,6 +65,20 @@ inline __m128d off_half(__m128d a, __m128d b, __m128d c) {
   return _mm_cmplt_pd(_mm_max_sd(_mm_max_pd(a, b), c), kQuarterPair.load());
 }
 
+// The five units as signed_units rounds each, for a line with a product
+// that units_pair or units_one left open (on a half, or a rest so near one
+// that its square rounds to 1/4, or beyond the int32 range). Out of line:
+// few lines have one.
+[[gnu::noinline]] inline void units_one_by_one(const DayValues& v, DayUnits* u) {
+  constexpr int kT = kTimeColumn.decimals;
+  constexpr int kV = kValueColumn.decimals;
+  u->units[0] = fixed::signed_units<kT>(v.primary_stamp);
+  u->units[1] = fixed::signed_units<kT>(v.secondary_stamp);
+  u->units[2] = fixed::signed_units<kV>(v.secondary_field2);
+  u->units[3] = fixed::signed_units<kV>(v.primary_field9);
+  u->units[4] = fixed::signed_units<kV>(v.primary_field8);
+}
+
 }  // namespace day_detail
 
 [[gnu::always_inline]] inline DayTexts day_units(const DayValues& v, DayUnits* u) {
@@ -82,12 +96,19 @@ inline __m128d off_half(__m128d a, __m128d b, __m128d c) {
   const UnitsPair first = units_pair<kT.decimals, kV.decimals>(_mm_unpacklo_pd(stamps, values));
   const UnitsPair second = units_pair<kT.decimals, kV.decimals>(_mm_unpackhi_pd(stamps, values));
   const UnitsOne last = units_one<kV.decimals>(v.primary_field8);
-  if (_mm_movemask_pd(off_half(first.rest_squared, second.rest_squared, last.rest_squared)) != 3)
-    return DayTexts::undecided;
-  const __m128i four = _mm_unpacklo_epi32(first.units, second.units);  // columns 0 to 3, the first lowest
-  const std::int32_t fifth = last.units;
-  _mm_store_si128(reinterpret_cast<__m128i*>(u->units), four);
-  u->units[4] = fifth;
+  __m128i four;
+  std::int32_t fifth;
+  if (_mm_movemask_pd(off_half(first.rest_squared, second.rest_squared, last.rest_squared)) == 3) [[likely]] {
+    four = _mm_unpacklo_epi32(first.units, second.units);  // columns 0 to 3, the first lowest
+    fifth = last.units;
+    _mm_store_si128(reinterpret_cast<__m128i*>(u->units), four);
+    u->units[4] = fifth;
+  } else {
+    // Settled one by one, then told apart as the others are.
+    units_one_by_one(v, u);
+    four = _mm_load_si128(reinterpret_cast<const __m128i*>(u->units));
+    fifth = u->units[4];
+  }
   constexpr std::int32_t kTimeAbove = kAbove<kT.width, kT.decimals>;
   constexpr std::int32_t kValueAbove = kAbove<kV.width, kV.decimals>;
   const __m128i high = _mm_set_epi32(kValueAbove, kValueAbove, kTimeAbove, kTimeAbove);

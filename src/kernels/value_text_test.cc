@@ -156,7 +156,7 @@ void check_read_values(ReadValues read_values) {
                          "+0.5", "0", "00.000"};
   const char* others[] = {"1 2", "1.5E2", "15E2", "   Inf", "  -inf", "   NaN", "1.2.3", "12.5\t", "\t12.5",
                           "--5", "+-5", "0-5", "- 5", "1. 5", "12 ", "12.  ", "-", "+", "-.", "-.5", "  -",
-                          "\x80" "1.5", "1.5\xb9", "5-"};
+                          ("\x80" "1.5"), "1.5\xb9", "5-"};
   int taken = 0;
   for (const char* text : plain) {
     for (int at = 0; at < 3; ++at) {
