@@ -154,9 +154,25 @@ FieldWindow refused_header_field(const char* line) { return first_refused(line, 
 
 FieldWindow refused_record_time_field(const char* line) { return first_refused(line, kMinuteOffset, kMilliseconds); }
 
+namespace {
+
+// Each byte of the result: the marks in that byte of `bits`.
+std::uint64_t marks_a_byte(std::uint64_t bits) {
+  bits -= (bits >> 1) & 0x5555555555555555;
+  bits = (bits & 0x3333333333333333) + ((bits >> 2) & 0x3333333333333333);
+  return (bits + (bits >> 4)) & 0x0f0f0f0f0f0f0f0f;
+}
+
+// The marks of both words in word steps: without a count instruction in the
+// machine's base set, std::popcount is a library call, twice a line.
+int marks_in(LineCommas bits) {
+  return static_cast<int>(((marks_a_byte(bits.low) + marks_a_byte(bits.high)) * 0x0101010101010101) >> 56);
+}
+
+}  // namespace
+
 int stored_commas(const char* line) {
-  const LineCommas bits = find_commas(line);
-  const int found = std::popcount(bits.low) + std::popcount(bits.high);
+  const int found = marks_in(find_commas(line));
   return found < static_cast<int>(CommaTable::size()) ? found : static_cast<int>(CommaTable::size());
 }
 

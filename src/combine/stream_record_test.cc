@@ -234,6 +234,7 @@ TEST(StreamRecordTest, CommaTableAgreesWithStoringEveryScanAtOnce) {
       return std::make_pair(line.data() + model[static_cast<std::size_t>(k - 1)], width < 0 ? 0 : width);
     };
     SCOPED_TRACE("scan " + std::to_string(scan) + ": " + line.bytes);
+    EXPECT_EQ(stored_commas(line.data()), static_cast<int>(stored));
     switch (random() % 3) {
       case 0: scan_commas(line.data(), table); break;
       case 1: {
