@@ -157,6 +157,19 @@ inline ByteMarks low_ascii_marks(const char* from, char mark) {
   return true;
 }
 
+// A usual line's bytes into the field, blanks over the 32 from its end;
+// gives its length without the line feed and a CR before it.
+[[gnu::always_inline]] inline std::size_t copy_usual_line(const char* from, std::size_t feed, char* field,
+                                                          std::size_t length) {
+  std::size_t count = feed;
+  if (from[count - 1] == '\r') [[likely]]
+    --count;
+  std::memcpy(field, from, (length + 7) / 8 * 8);
+#pragma GCC unroll 4
+  for (std::size_t at = 0; at < 32; at += 8) store_word(field + count + at, kBlanks);
+  return count;
+}
+
 // Inlined into its caller in every build, so that the field's length and
 // the marks the caller keeps are known there.
 [[gnu::always_inline]] inline bool pass_line(const char* from, std::size_t pending, char* field, std::size_t length,
@@ -198,12 +211,7 @@ inline ByteMarks low_ascii_marks(const char* from, char mark) {
     }
   }
   const std::size_t feed = 8 * last + lowest_byte(feeds);
-  std::size_t count = feed;
-  if (from[count - 1] == '\r') [[likely]]
-    --count;
-  std::memcpy(field, from, (length + 7) / 8 * 8);
-#pragma GCC unroll 4
-  for (std::size_t at = 0; at < 32; at += 8) store_word(field + count + at, kBlanks);
+  const std::size_t count = copy_usual_line(from, feed, field, length);
   // The marks as ascii_marks makes them, past byte 64 only those before the
   // line feed (a mark is never a CR, so these are the bytes before the
   // line's end): words 8 to 10 always, their bits past it dropped, and word
@@ -289,12 +297,7 @@ inline ByteMarks low_ascii_marks(const char* from, char mark) {
   }
   // The usual line, as pass_line takes it.
   const std::size_t feed = 8 * last + lowest_byte(feeds);
-  std::size_t count = feed;
-  if (from[count - 1] == '\r') [[likely]]
-    --count;
-  std::memcpy(field, from, (length + 7) / 8 * 8);
-#pragma GCC unroll 4
-  for (std::size_t at = 0; at < 32; at += 8) store_word(field + count + at, kBlanks);
+  const std::size_t count = copy_usual_line(from, feed, field, length);
   const std::uint64_t high = marks.high & ((std::uint64_t{1} << (feed - 64)) - 1);
   *line = {feed, count, marks_below({marks.low, high}, length)};
   return true;
